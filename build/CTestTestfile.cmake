@@ -1,0 +1,13 @@
+# CMake generated Testfile for 
+# Source directory: /work/main
+# Build directory: /work/main/build
+# 
+# This file includes the relevant testing commands required for 
+# testing this directory and lists subdirectories to be tested as well.
+subdirs("common")
+subdirs("lexicon")
+subdirs("scanner")
+subdirs("postproc")
+subdirs("registration")
+subdirs("interface")
+subdirs("tests")

@@ -1,0 +1,174 @@
+/*
+ * velmora.h: the interface of VELMORA, the Spanish text pre-processor for text-to-speech.
+ *
+ * This is the only header a host needs, and the only one it may rely on. The module is
+ * a 32-bit Windows DLL (VELMORA.DLL) and, built from the same sources, a Linux shared
+ * library (libvelmora.so). The host opens an instance, hands it its callbacks, and then
+ * calls stdGetMessage until it answers VM_END_OF_TEXT; each successful call returns one
+ * chunk of text in code page 437, one attribute byte per character and a list of tags.
+ *
+ * Every argument and result is 32 bits wide on the Windows target. Exports use __stdcall
+ * (the callee pops its arguments), host callbacks are __cdecl (the caller pops them).
+ */
+#ifndef VELMORA_H
+#define VELMORA_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define VM_API __stdcall
+#define VM_CALLBACK __cdecl
+#define VM_EXPORT
+#else
+#define VM_API
+#define VM_CALLBACK
+#define VM_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* ---- Result codes, shared by all entry points ------------------------------------- */
+#define VM_OK                 0    /* success */
+#define VM_OPEN_FAILED      (-1)   /* stdOpen: no slot free, or the new instance failed */
+#define VM_NO_TEXT_YET      (-2)   /* stdGetMessage: the input callback had nothing for now; call again later */
+#define VM_INVALID          (-3)   /* not valid in this state, malformed, a null argument, or failed inside */
+#define VM_BAD_HANDLE       (-4)   /* the handle is 0, above 64, or names an empty slot */
+#define VM_END_OF_TEXT      (-5)   /* stdGetMessage: the end of the text has been reached */
+#define VM_NO_RESOURCES     (-6)   /* the host resources are missing or incomplete */
+#define VM_RESOURCES_LOCKED (-7)   /* the host resources cannot be changed while a text is in progress */
+#define VM_BUFFER_FAILED    (-8)   /* stdGetMessage: a message buffer is too small, or supplying one failed */
+
+#define VM_REGISTRATION_FAILED ((int32_t)0x80040201)   /* DllRegisterServer: a registry step failed */
+
+/* Results of the host's input callback (slot 0). */
+#define VM_INPUT_END          (-5)   /* the text has ended */
+#define VM_INPUT_NOT_YET      (-2)   /* no text for now; the module will ask again */
+
+/* Results of the host's word look-up callback (slot 6). */
+#define VM_LOOKUP_HIT           1
+#define VM_LOOKUP_MISS        (-1)   /* -2 means the same */
+
+/* Kinds passed to the allocation callback (slot 1). */
+#define VM_KIND_MESSAGE_BUFFER  1    /* a 1280-byte message buffer the module supplies; the host keeps it */
+#define VM_KIND_WORKING         2    /* the module's working memory; always released by the module */
+
+#define VM_MESSAGE_BUFFER_SIZE  1280 /* every message buffer must hold at least this many bytes */
+#define VM_BUFFERS_PER_MESSAGE  2    /* stdOpen stores this through its first argument */
+#define VM_MAX_INSTANCES        64
+#define VM_RESOURCE_SLOTS       15   /* entries of the callback and user-data arrays */
+#define VM_REQUIRED_SLOTS       7    /* a count below this is incomplete */
+
+/* Slots of the callback array; callback i is always called with userData[i] first. */
+#define VM_SLOT_INPUT           0    /* optional: without it every text is empty */
+#define VM_SLOT_ALLOCATE        1    /* required */
+#define VM_SLOT_REALLOCATE      2    /* required */
+#define VM_SLOT_RELEASE         3    /* required */
+#define VM_SLOT_ALLOCATE_TAG    4    /* required */
+#define VM_SLOT_SECOND_TAG      5    /* required, never called */
+#define VM_SLOT_LOOKUP          6    /* optional word look-up */
+
+/* Tag types (TagNode.type). */
+#define VM_TAG_SUMMARY          1    /* always first: what the chunk is, where it lies, the speaker */
+#define VM_TAG_WORD_RUN         2    /* a run of words without blanks; held back by the default mask */
+#define VM_TAG_BOOKMARK         8
+#define VM_TAG_PROSODY         16    /* rate, pitch, volume, S value, character style */
+#define VM_TAG_PAUSE           32
+#define VM_TAG_WAIT           128
+#define VM_DEFAULT_TAG_MASK 0xFFF9
+
+/* ---- Records ----------------------------------------------------------------------- */
+
+/* One tag of a chunk. The host allocates it (slot 4) and owns it once stdGetMessage has
+ * returned it. The allocation must return a record whose next is null. 28 bytes on the
+ * 32-bit target. */
+typedef struct TagNode {
+    int32_t type;          /* VM_TAG_...                                                  */
+    int32_t inStart;       /* first input byte the tag covers, counted from the text start */
+    int32_t inLength;      /* input bytes covered                                          */
+    int32_t outStart;      /* output position, in the module's own count (see the guide)  */
+    int32_t outLength;     /* output bytes covered                                         */
+    int32_t value;         /* meaning depends on type                                      */
+    struct TagNode *next;  /* following tag of the same chunk, or null                     */
+} TagNode;
+
+/* One buffer of a MessageBlock: 8 bytes on the 32-bit target. */
+typedef struct MessageSlot {
+    int32_t size;          /* in: the buffer's size (at least 1280); out: the chunk length,
+                              or 1280 when the module supplied the buffer and kept it       */
+    void *buffer;          /* the buffer, or null to have the module supply one (kind 1)   */
+} MessageSlot;
+
+/* The host's record through which the text and attribute buffers pass: 20 bytes on the
+ * 32-bit target. */
+typedef struct MessageBlock {
+    uint16_t attached;     /* the module adds 1 per buffer it supplies, subtracts 1 per
+                              buffer it takes back; it never reads the field              */
+    int16_t slots;         /* number of slots; must be at least 2                          */
+    MessageSlot slot[2];   /* slot 0: text (NUL-terminated); slot 1: attribute bytes       */
+} MessageBlock;
+
+/* ---- Host callbacks, in slot order ------------------------------------------------- */
+
+/* Slot 0. *count holds the room on entry; store the number of bytes delivered (0..room).
+ * Return VM_INPUT_END, VM_INPUT_NOT_YET, or anything else when *count is valid. */
+typedef int32_t  (VM_CALLBACK *InputFn)(uintptr_t user, char *buffer, int32_t *count);
+/* Slot 1. kind is VM_KIND_MESSAGE_BUFFER or VM_KIND_WORKING; null when it cannot. */
+typedef void    *(VM_CALLBACK *AllocateFn)(uintptr_t user, uint32_t size, int32_t kind);
+/* Slot 2. Null when it cannot grow the block; the old block then stays valid. */
+typedef void    *(VM_CALLBACK *ReallocateFn)(uintptr_t user, void *block, uint32_t size);
+/* Slot 3. */
+typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
+/* Slot 4. A TagNode whose next is null, or null. */
+typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
+/* Slot 5: never called, must not be null. */
+/* Slot 6. text is NUL-terminated; reply is a 1024-byte area; store the reply's length in
+ * *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or anything else to stop. */
+typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char *reply, uint16_t *count);
+
+/* ---- Entry points ------------------------------------------------------------------ */
+
+/* Creates an instance. Stores VM_BUFFERS_PER_MESSAGE through bufferCount on every call
+ * (bufferCount may be null). callbacks and userData hold count entries; count must be at
+ * least 7 with the allocation callback set. reserved1 and reserved2 are never read.
+ * Returns the handle, 1 to 64, or VM_OPEN_FAILED (also for null arrays or a count below 7). */
+VM_EXPORT int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
+                                 int32_t count, int32_t reserved1, int32_t reserved2);
+
+/* Destroys the instance. VM_OK, or VM_BAD_HANDLE. */
+VM_EXPORT int32_t VM_API stdClose(int32_t handle);
+
+/* Replaces the callbacks before a text starts. VM_OK; VM_NO_RESOURCES for a count below 7
+ * (the instance then waits for a complete set), for null arrays with a non-zero count, or
+ * for a required callback missing (the instance is then failed); VM_RESOURCES_LOCKED while
+ * a text is in progress; VM_INVALID for a failed instance; VM_BAD_HANDLE. */
+VM_EXPORT int32_t VM_API stdSetResources(int32_t handle, void *const *callbacks, const uintptr_t *userData,
+                                         int32_t count);
+
+/* Delivers the next chunk. VM_OK (a chunk, possibly empty, and its tags in *tags);
+ * VM_NO_TEXT_YET; VM_END_OF_TEXT (the next call starts a new text); VM_NO_RESOURCES;
+ * VM_BUFFER_FAILED; VM_INVALID (failed instance, fewer than 2 slots, a null block or a
+ * null tags pointer, or a failure inside: the pending text is then dropped); VM_BAD_HANDLE. */
+VM_EXPORT int32_t VM_API stdGetMessage(int32_t handle, MessageBlock *block, TagNode **tags);
+
+/* Runs a command: "set" "readmode" <spell|word|sentence|terminator>, "get" "readmode",
+ * "Ms" <mask>, "reset". VM_OK; VM_INVALID for an unknown or malformed command, a null
+ * argument array or argument, or a null reply buffer with a non-zero size; VM_BAD_HANDLE. */
+VM_EXPORT int32_t VM_API stdCommand(int32_t handle, int32_t argc, const char *const *argv, int32_t replySize,
+                                    char *reply);
+
+/* The version banner: five lines, each ended by a line feed. Needs no instance. */
+VM_EXPORT const char *VM_API stdVers(void);
+
+/* Writes the module's registry entries. VM_OK, or VM_REGISTRATION_FAILED. */
+VM_EXPORT int32_t VM_API DllRegisterServer(void);
+
+/* Removes them, and the keys they leave empty. Always VM_OK. */
+VM_EXPORT int32_t VM_API DllUnregisterServer(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELMORA_H */

@@ -1,0 +1,35 @@
+// The two built-in lexicons: abbreviations (the scanner asks whether a word ending in "."
+// or ":" is one) and character names (the spell pass asks for the name of a character
+// code). Both store sorted keys whose first byte selects a group and whose other bytes are
+// packed codes, so a look-up is a binary search inside one (length, group) range that
+// allocates nothing and works in the caller's LexiconWorkArea.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kLexiconNameMax = 42;        // longest character name, in bytes
+
+struct LexiconWorkArea {
+    uint8_t packedKey[16];       // the packed codes of a key and one trailing zero byte
+    uint8_t keyCodes[16];        // keyCodes[i] is the code of key byte i + 1 (from 1)
+    uint8_t expansion[kLexiconNameMax + 2];
+    uint16_t expansionEnd;       // 0-based position of the last name byte written
+    char *text;                  // the bytes that the positions of a look-up count from
+    uint8_t lastResult;          // 1 after a hit, 0 after a miss
+};
+
+// The key is text[first - 1 .. last - 1] (positions from 1). 1 on a hit, 0 on a miss;
+// first and last keep their values.
+int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last);
+
+// The key is the decimal code of a character, text[first - 1 .. last - 1]. On a hit the
+// name is written over the key from `first` on, shorter names padded with '~' up to the
+// key's end, and `last` becomes max(last, first + length - 1).
+int findCharacterName(LexiconWorkArea &work, int16_t &first, int16_t &last);
+
+// Packs keyCodes[1..count] into packedKey, most significant bit first, zero-filled, with
+// one zero byte after the last byte used.
+void packCodes(LexiconWorkArea &work, int bitsPerCode, int count);
+
+// True when every byte of text[from .. to] (0-based) lies in 33..254, or when from > to.
+bool keyIsPrintable(const LexiconWorkArea &work, int from, int to);

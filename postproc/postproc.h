@@ -1,0 +1,60 @@
+// The stages that turn a scanned block into chunks for the host, in the order the driver
+// runs them: spell expansion once per block, then per chunk the chunker, character
+// conversion, control-sequence insertion and the tag builder.
+#pragma once
+
+#include <cstdint>
+
+#include "common/host_resources.h"
+#include "common/markers.h"
+#include "common/read_mode_state.h"
+#include "common/tags.h"
+
+constexpr uint16_t kMessageBufferSize = 1280;
+
+// The undelivered part of a block: text from `offset` on, and its markers, the
+// block-start marker first.
+struct PendingBlock {
+    char *text;          // NUL-terminated, host memory of kind 2, or null
+    uint16_t offset;     // first byte not yet delivered
+    MarkerList markers;
+};
+
+// The driver's working record for the per-chunk stages: the host's two message buffers,
+// indexed by chunk position, the chunk being the bytes from `first` to `last` (from 1).
+struct ChunkBuffers {
+    uint8_t *text;
+    uint8_t *attributes;
+    uint16_t count;      // always 2
+    uint16_t capacity;   // kMessageBufferSize
+    uint16_t first;      // 1 once a chunk is copied in
+    uint16_t last;       // 0 for an empty chunk
+};
+
+inline uint16_t chunkLength(const ChunkBuffers &chunk) {
+    return chunk.last >= chunk.first ? uint16_t(chunk.last - chunk.first + 1) : 0;
+}
+
+// Replaces each character of the spell regions by its name and a blank, moving the markers
+// behind each replacement. Always 0: what cannot be expanded stays as it was.
+int32_t expandSpellRegions(PendingBlock &block, const HostResources &res);
+
+// The chunk cut by cutNextChunk: its length and its own marker list.
+struct ChunkCut {
+    uint16_t length;
+    Marker *markers;     // the chunk's list, detached from the block's
+};
+
+// Cuts the next chunk from `text` (the block's remaining text) and `markers` (its
+// markers, block-start marker first). 0, or -1 when a marker could not be allocated.
+int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers, const HostResources &res,
+                     ChunkCut &cut);
+
+// Converts the chunk to code page 437 in place. 0, or -1 when an expansion does not fit.
+int32_t convertChunk(ChunkBuffers &chunk, Marker *markers);
+
+// Writes the engine's control sequences into the chunk. 0, or -1 when one does not fit.
+int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers);
+
+// Builds the chunk's tag list in `queue`. 0, or -1 (allocation failed, or no summary).
+int32_t buildTagList(Marker *markers, TagQueue &queue);
