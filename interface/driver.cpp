@@ -1,0 +1,207 @@
+// The message exchange: one chunk per stdGetMessage, made by running the scanner when the
+// pending block is used up and then the output stages in order.
+#include <cstring>
+
+#include "interface/preproc_instance.h"
+
+namespace {
+
+// Driver results.
+constexpr int32_t kDriverChunk = 0;        // a chunk was made
+constexpr int32_t kDriverLastTags = 1;     // no more text; the last tags were made
+constexpr int32_t kDriverPaused = 2;       // the input had nothing for now
+constexpr int32_t kDriverFailed = -1;
+constexpr int32_t kDriverEnd = -3;         // no more text and nothing left to deliver
+
+// The output stages of a chunk that has text, in order.
+int32_t (*const kChunkStages[])(ChunkBuffers &, Marker *) = {convertChunk, insertControlSequences};
+
+// An attribute byte counts the tags at its position; it saturates rather than wrap, and
+// a position outside the buffer counts nowhere.
+void countAt(uint8_t *attributes, uint32_t position) {
+    if (position < kMessageBufferSize && attributes[position] != 0xFF) attributes[position]++;
+}
+
+bool pendingUsedUp(const PendingBlock &pending) {
+    return !pending.text || pending.text[pending.offset] == '\0';
+}
+
+}  // namespace
+
+int32_t PreprocInstance::getMessage(MessageBlock *block, TagNode **tags) {
+    switch (state_) {
+    case kStateIncomplete: return VM_NO_RESOURCES;
+    case kStateFailed: return VM_INVALID;
+    case kStateEnded:
+        flush();
+        state_ = kStateReady;
+        return VM_END_OF_TEXT;
+    default: break;
+    }
+    if (!block || !tags) return VM_INVALID;
+    if (state_ == kStateReady) {
+        startText(true);
+        state_ = kStateText;
+    }
+    return exchange(*block, tags);
+}
+
+int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
+    *tags = nullptr;
+    if (block.slots < 2) return VM_INVALID;
+    bool supplied[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        MessageSlot &slot = block.slot[i];
+        if (slot.buffer) {
+            if (slot.size < int32_t(kMessageBufferSize)) return VM_BUFFER_FAILED;
+            continue;
+        }
+        slot.buffer = hostAllocate(resources_, kMessageBufferSize, VM_KIND_MESSAGE_BUFFER);
+        if (!slot.buffer) return VM_BUFFER_FAILED;
+        slot.size = kMessageBufferSize;
+        block.attached++;
+        supplied[i] = true;
+    }
+
+    ChunkBuffers chunk{static_cast<uint8_t *>(block.slot[0].buffer), static_cast<uint8_t *>(block.slot[1].buffer),
+                       2, kMessageBufferSize, 1, 0};
+    int32_t result;
+    switch (runDriver(chunk, tags)) {
+    case kDriverChunk: result = VM_OK; break;
+    case kDriverLastTags: state_ = kStateEnded; result = VM_OK; break;
+    case kDriverPaused: result = VM_NO_TEXT_YET; break;
+    case kDriverEnd:
+        flush();
+        state_ = kStateReady;
+        return VM_END_OF_TEXT;
+    default:
+        flush();
+        return VM_INVALID;
+    }
+
+    int32_t length = result == VM_OK ? chunkLength(chunk) : 0;
+    block.slot[0].size = length;
+    block.slot[1].size = length;
+    if (length == 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (!supplied[i]) continue;
+            hostRelease(resources_, block.slot[i].buffer);
+            block.slot[i].buffer = nullptr;
+            block.attached--;
+        }
+    }
+    return result;
+}
+
+int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
+    TextBuffer *text = textBufferCreate(resources_);
+    if (!text) return kDriverFailed;
+    int32_t result = kDriverChunk;
+    bool scanAgain = pendingUsedUp(pending_) && markerListEmpty(pending_.markers);
+    while (scanAgain) {
+        bool atEnd = false;
+        scanAgain = false;
+        result = scanNextBlock(*text, atEnd);
+        if (result != kDriverEnd) break;
+        deliverLeftoverMarkers(chunk, tags);
+        if (atEnd) {
+            if (*tags) result = kDriverLastTags;
+            break;
+        }
+        // An empty block in the middle of the text (a sentence that was only a dropped
+        // word, or one the host's look-up replaced by nothing) is not the end: its markers
+        // go out as tags of an empty chunk, or the next block follows at once. Only the end
+        // of the input ends the text.
+        markerListReleaseAll(resources_, pending_.markers);
+        result = kDriverChunk;
+        scanAgain = *tags == nullptr;
+    }
+
+    Marker *chunkMarkers = nullptr;
+    if (result == kDriverChunk && !*tags) {
+        result = cutChunk(chunk, chunkMarkers);
+        if (result == kDriverChunk) finishChunk(chunk, chunkMarkers, tags);
+    }
+    textBufferDestroy(resources_, &text);
+    markerReleaseChain(resources_, chunkMarkers);
+    return result;
+}
+
+// Scans one block into the pending block. kDriverEnd for an empty block, with `atEnd`
+// telling whether the input has ended.
+int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
+    hostRelease(resources_, pending_.text);
+    pending_.text = nullptr;
+    pending_.offset = 0;
+    ScanTarget target{&text, &pending_.markers};
+    int scanned = scanner_.scanBlock(target);
+    if (scanned == kScanInputPending) return kDriverPaused;
+    atEnd = scanner_.endedInput();
+    if (textBufferIsEmpty(text)) return kDriverEnd;
+    if (markerListEmpty(pending_.markers)) return kDriverFailed;
+
+    // Every marker must fall on a character: pad with spaces up to the last one.
+    uint16_t span = uint16_t(pending_.markers.tail->outStart - pending_.markers.head->outStart + 1);
+    while (textBufferRemaining(text) < span)
+        if (!textBufferAppend(resources_, text, " ", 1)) return kDriverFailed;
+
+    uint32_t length = textBufferRemaining(text);
+    pending_.text = static_cast<char *>(hostAllocate(resources_, length + 1));
+    if (!pending_.text) return kDriverFailed;
+    textBufferReadOut(text, pending_.text, length);
+    pending_.text[length] = '\0';
+    pending_.offset = 0;
+    expandSpellRegions(pending_, resources_);
+    return kDriverChunk;
+}
+
+// The markers left without text (at the end of the text, or of an empty block): all but
+// the first go out as tags of an empty chunk, unless a name or articulation gives it text.
+int32_t PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
+    Marker *first = pending_.markers.head;
+    if (!first || !first->next) return kDriverEnd;
+    Marker *leftover = first->next;
+    first->next = nullptr;
+    pending_.markers.tail = first;
+    insertControlSequences(chunk, leftover);
+    TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
+                                  resources_.userData[VM_SLOT_ALLOCATE_TAG]);
+    buildTagList(leftover, queue);
+    *tags = queue.head;
+    markerReleaseChain(resources_, leftover);
+    return kDriverEnd;
+}
+
+int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
+    const char *text = pending_.text ? pending_.text + pending_.offset : "";
+    ChunkCut cut{0, nullptr};
+    if (cutNextChunk(*modes_, text, pending_.markers, resources_, cut) != 0) {
+        chunkMarkers = cut.markers;
+        return kDriverFailed;
+    }
+    chunkMarkers = cut.markers;
+    // The chunker's limits keep a chunk and its NUL inside the buffer; a chunk that would
+    // not fit is refused rather than overrun.
+    if (cut.length >= kMessageBufferSize) return kDriverFailed;
+    std::memcpy(chunk.text, text, cut.length);
+    chunk.text[cut.length] = '\0';
+    chunk.first = 1;
+    chunk.last = cut.length;
+    std::memset(chunk.attributes, 0, kMessageBufferSize);
+    if (chunkMarkers)
+        for (Marker *m = chunkMarkers; m; m = m->next) countAt(chunk.attributes, m->outStart - chunkMarkers->outStart);
+    pending_.offset = uint16_t(pending_.offset + cut.length);
+    return kDriverChunk;
+}
+
+void PreprocInstance::finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags) {
+    // Each stage's result is ignored: the chunk goes out with what the stages produced.
+    for (auto stage : kChunkStages) stage(chunk, chunkMarkers);
+    TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
+                                  resources_.userData[VM_SLOT_ALLOCATE_TAG]);
+    buildTagList(chunkMarkers, queue);
+    *tags = queue.head;
+    std::memset(chunk.attributes, 0, kMessageBufferSize);
+    for (TagNode *tag = queue.head; tag; tag = tag->next)
+        countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
+}

@@ -1,0 +1,58 @@
+// One processing pipeline: its reader, scanner, pending block and read-mode settings, on
+// the callbacks its host handed over.
+#pragma once
+
+#include <cstdint>
+
+#include "common/host_resources.h"
+#include "common/read_mode_state.h"
+#include "interface/host_text_reader.h"
+#include "postproc/postproc.h"
+#include "scanner/text_scanner.h"
+
+enum InstanceState : int32_t {
+    kStateIncomplete = 0,   // resources incomplete
+    kStateReady = 2,        // ready, no text started
+    kStateText = 4,         // a text in progress
+    kStateEnded = 6,        // the end of the text reached, its last tags delivered
+    kStateFailed = 10,      // final; only stdClose leaves it
+};
+
+class PreprocInstance {
+public:
+    PreprocInstance(void *const *callbacks, const uintptr_t *userData, int32_t count);
+    ~PreprocInstance();
+    PreprocInstance(const PreprocInstance &) = delete;
+    PreprocInstance &operator=(const PreprocInstance &) = delete;
+
+    int32_t applyResources(void *const *callbacks, const uintptr_t *userData, int32_t count);
+    int32_t getMessage(MessageBlock *block, TagNode **tags);
+    int32_t command(int32_t argc, const char *const *argv, int32_t replySize, char *reply);
+
+    int32_t state() const { return state_; }
+    const ReadModeState *modes() const { return modes_; }
+    const TextScanner &scanner() const { return scanner_; }
+
+private:
+    void startText(bool fullReset);
+    void flush() { startText(false); }
+    void releasePending();
+    int32_t exchange(MessageBlock &block, TagNode **tags);
+    int32_t runDriver(ChunkBuffers &chunk, TagNode **tags);
+    int32_t scanNextBlock(TextBuffer &text, bool &atEnd);
+    int32_t deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
+    int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
+    void finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
+    int32_t resetCommand();
+
+    int32_t state_ = kStateIncomplete;
+    HostResources resources_{};
+    // The last set with every required callback: what the instance's memory goes back
+    // through when a later, incomplete set has failed the instance.
+    HostResources lastComplete_{};
+    bool hasComplete_ = false;
+    HostTextReader reader_;
+    PendingBlock pending_{nullptr, 0, {nullptr, nullptr}};
+    TextScanner scanner_;
+    ReadModeState *modes_ = nullptr;
+};

@@ -1,0 +1,254 @@
+#include "scanner/text_scanner.h"
+
+#include <cstring>
+
+TextScanner::TextScanner() : yyFlexLexer(static_cast<std::istream *>(nullptr), nullptr) {
+    // flex allocates its buffer stack on first use and reports failure through an error
+    // hook that cannot stop the scan; allocating it here (the second call sizes it for
+    // good) leaves no later point where it can fail.
+    yyensure_buffer_stack();
+    yyensure_buffer_stack();
+}
+
+TextScanner::~TextScanner() {
+    textBufferDestroy(resources_, &outText_);
+    markerListReleaseAll(resources_, blockMarkers_);
+    markerListReleaseAll(resources_, pendingMarkers_);
+}
+
+void TextScanner::setResources(const HostResources &res) {
+    resources_ = res;
+    lookupFn_ = hostCallback<LookupFn>(res, VM_SLOT_LOOKUP);
+    lookupData_ = res.userData[VM_SLOT_LOOKUP];
+}
+
+int TextScanner::LexerInput(char *buffer, int size) {
+    inputPending = 0;
+    if (!source_ || source_->atEnd() || source_->failed()) return 0;
+    source_->read(buffer, size);
+    if (source_->bad()) return 0;
+    int32_t count = source_->count();
+    if (count < 0) count = 0;
+    if (count > size) count = size;
+    if (count == 0 && !source_->atEnd()) inputPending = 1;
+    return count;
+}
+
+void TextScanner::switchInput(TextSource *source) {
+    source_ = source;
+    inputPending = 0;
+    switch_streams(static_cast<std::istream *>(nullptr), nullptr);
+}
+
+int TextScanner::pauseInput() {
+    // The bytes of the token in progress were moved to the front of the buffer by the
+    // refill; scanning resumes at their start, so the token is matched whole later.
+    yy_c_buf_p = yytext;
+    yy_hold_char = *yy_c_buf_p;
+    return kScanInputPending;
+}
+
+int TextScanner::endWithoutInput(ScanTarget &target) {
+    setCondition(kInitial);
+    endedInput_ = true;
+    flushPending();
+    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+}
+
+bool TextScanner::resetScanner(bool full) {
+    yy_init = 0;
+    if (full) setCondition(kInitial);
+    inPos_ = escInPos_ = outPos_ = escOutPos_ = 0;
+    if (full) baseCondition_ = kInitial, spellOn_ = 0, pronAddr_ = 0;
+    colonStop_ = false;
+    newRun_ = true;
+    openRun_ = nullptr;
+    markerListReleaseAll(resources_, pendingMarkers_);
+    currentList_ = nullptr;
+    textBufferDestroy(resources_, &outText_);
+    markerListReleaseAll(resources_, blockMarkers_);
+    outText_ = textBufferCreate(resources_);
+    abbrevWork_.text = nullptr;
+    return outText_ != nullptr;
+}
+
+void TextScanner::applyModes(int32_t textMode, int32_t spell, int32_t pronunciation, int32_t readMode) {
+    bool terminator = uint32_t(readMode) >= 3u;
+    switch (textMode) {
+    case 0: baseCondition_ = terminator ? kTermMode : kInitial; setCondition(baseCondition_); break;
+    case 1: baseCondition_ = terminator ? kAltTermMode : kAltMode; setCondition(baseCondition_); break;
+    case 2: baseCondition_ = kInitial; setCondition(kSkipToPlus); break;
+    case 3: baseCondition_ = kInitial; setCondition(kSkipToTilde); break;
+    default: break;
+    }
+    spellOn_ = uint32_t(spell);
+    pronAddr_ = uint32_t(pronunciation);
+}
+
+Marker *TextScanner::addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart,
+                               uint32_t outLength, int32_t value) {
+    MarkerList &list = currentList_ ? *currentList_ : blockMarkers_;
+    return markerAppend(resources_, list, type, inStart, inLength, outStart, outLength, value);
+}
+
+// ---- Block assembly ---------------------------------------------------------------------
+
+void TextScanner::blockPreamble() {
+    if ((outText_ && !textBufferIsEmpty(*outText_)) || !markerListEmpty(blockMarkers_)) return;
+    if (markerListEmpty(pendingMarkers_)) {
+        auto point = [&](int32_t type, int32_t value) {
+            markerAppend(resources_, blockMarkers_, type, inPos_, 0, outPos_, 0, value);
+        };
+        point(kMarkerBlockStart, 0);
+        if (spellOn_ == 1) point(kMarkerSpell, 1);
+        if (isAlternateBase(baseCondition_)) point(kMarkerTextMode, 1);
+        else if (startCondition() == kSkipToPlus) point(kMarkerTextMode, 2);
+        else if (startCondition() == kSkipToTilde) point(kMarkerTextMode, 3);
+        if (pronAddr_ != 0) point(kMarkerPronunciation, int32_t(pronAddr_));
+    } else {
+        const Marker first = *pendingMarkers_.head;
+        markerAppend(resources_, blockMarkers_, kMarkerBlockStart, first.inStart, 0, first.outStart, 0, 0);
+        // Restated modes stand where the first pending marker stands at that moment.
+        auto restate = [&](int32_t type, int32_t value) {
+            const Marker &at = pendingMarkers_.head ? *pendingMarkers_.head : first;
+            markerAppend(resources_, blockMarkers_, type, at.inStart, 0, at.outStart, 0, value);
+        };
+        auto firstPending = [&](int32_t type) -> Marker * {
+            for (Marker *m = pendingMarkers_.head; m; m = m->next)
+                if (m->type == type) return m;
+            return nullptr;
+        };
+        auto dropIfOff = [&](Marker *m) {
+            if (m && m->value == 0) {
+                markerListUnlink(pendingMarkers_, m);
+                markerRelease(resources_, m);
+                return true;
+            }
+            return false;
+        };
+
+        Marker *spell = firstPending(kMarkerSpell);
+        if (!spell && spellOn_ != 0) restate(kMarkerSpell, int32_t(spellOn_));
+        else dropIfOff(spell);
+
+        Marker *last = pendingMarkers_.tail;
+        bool alternate = isAlternateBase(baseCondition_);
+        if (last && (alternate ? last->type != kMarkerTextMode : last->type == kMarkerTextMode))
+            restate(kMarkerTextMode, 1);
+
+        dropIfOff(firstPending(kMarkerPronunciation));
+        if (pronAddr_ != 0) {
+            int32_t pending = 0;
+            for (Marker *m = pendingMarkers_.head; m; m = m->next)
+                if (m->type == kMarkerPronunciation) pending = m->value;
+            if (pending != int32_t(pronAddr_)) restate(kMarkerPronunciation, int32_t(pronAddr_));
+        }
+        markerListSplice(blockMarkers_, pendingMarkers_);
+    }
+    openRun_ = nullptr;
+    currentList_ = &blockMarkers_;
+    newRun_ = true;
+}
+
+void TextScanner::flushPending() {
+    markerListSplice(blockMarkers_, pendingMarkers_);
+    currentList_ = &blockMarkers_;
+}
+
+void TextScanner::closeBlock(int32_t value) {
+    Marker *start = blockMarkers_.head;
+    if (!start) return;
+    if (pendingMarkers_.head) {
+        start->inLength = pendingMarkers_.head->inStart - start->inStart;
+        start->outLength = pendingMarkers_.head->outStart - start->outStart;
+    } else {
+        start->inLength = inPos_ - start->inStart;
+        start->outLength = outPos_ - start->outStart;
+    }
+    start->value = value;
+}
+
+void TextScanner::handOver(ScanTarget &target) {
+    if (outText_ && target.text && !textBufferIsEmpty(*outText_)) textBufferTransfer(resources_, *target.text, *outText_);
+    if (outText_) textBufferCompact(*outText_);
+    if (target.markers) {
+        markerListSplice(*target.markers, blockMarkers_);
+    }
+    blockMarkers_ = MarkerList{nullptr, nullptr};
+}
+
+int TextScanner::closeAndHandOver(ScanTarget &target, int32_t value, int result) {
+    closeBlock(value);
+    handOver(target);
+    return result;
+}
+
+// Read-mode, text-mode, spell and pronunciation markers alone need no text; anything else
+// must stand on a character, so a block of markers only gets one space.
+static bool needsNoText(int32_t type) {
+    return type == kMarkerWordRun || type == kMarkerTextMode || type == kMarkerReadMode || type == kMarkerSpell ||
+           type == kMarkerPronunciation;
+}
+
+void TextScanner::endOfInputCleanup() {
+    if ((outText_ && !textBufferIsEmpty(*outText_)) || !blockMarkers_.head || !blockMarkers_.head->next) return;
+    bool needsText = false;
+    for (Marker *m = blockMarkers_.head->next; m; m = m->next) needsText |= !needsNoText(m->type);
+    if (!needsText) return;
+    Marker *before = blockMarkers_.head;
+    for (Marker *m = before->next; m;) {
+        Marker *next = m->next;
+        if (needsNoText(m->type)) {
+            before->next = next;
+            if (blockMarkers_.tail == m) blockMarkers_.tail = before;
+            if (openRun_ == m) openRun_ = nullptr;
+            markerRelease(resources_, m);
+        } else {
+            before = m;
+        }
+        m = next;
+    }
+    appendOutput(" ", 1);
+}
+
+void TextScanner::wordRunStep(uint32_t length) {
+    if (newRun_) {
+        openRun_ = addMarker(kMarkerWordRun, inPos_, length, outPos_, length, 0);
+        newRun_ = false;
+    } else if (openRun_) {
+        openRun_->inLength = inPos_ + length - openRun_->inStart;
+        openRun_->outLength = outPos_ + length - openRun_->outStart;
+    }
+}
+
+// ---- Actions -------------------------------------------------------------------------------
+
+// Positions advance whether or not the text could be appended: a failed allocation loses
+// the bytes, never the positions of what follows.
+void TextScanner::appendOutput(const char *bytes, uint32_t count) {
+    if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
+    outPos_ += count;
+}
+
+void TextScanner::appendWord() {
+    uint32_t n = uint32_t(yyleng);
+    wordRunStep(n);
+    appendOutput(yytext, n);
+    inPos_ += n;
+}
+
+void TextScanner::appendBlank() {
+    appendOutput(" ", 1);
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+}
+
+void TextScanner::dropBytes() { inPos_ += uint32_t(yyleng); }
+
+int TextScanner::endOfInput(ScanTarget &target) {
+    setCondition(kInitial);
+    endedInput_ = true;
+    endOfInputCleanup();
+    flushPending();
+    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+}
