@@ -10,6 +10,12 @@ enum class RegistryRoot : uint8_t { LocalMachine, ClassesRoot };
 // An open key of a backend. 0 is never an open key.
 using RegistryKey = uintptr_t;
 
+// The operations one by one, for tests that fail or count a chosen one.
+enum class RegistryCall : uint8_t {
+    CreateKey, OpenKey, SetValue, DeleteValue, QueryCounts, DeleteKey, CloseKey, WindowsDirectory
+};
+constexpr int kRegistryCallKinds = 8;
+
 // Every operation answers true on success and leaves its outputs alone on failure.
 struct RegistryBackend {
     // Creates the key and any missing ancestors (non-volatile), or opens it if it exists;

@@ -13,12 +13,6 @@
 
 #include "registration/registry_backend.h"
 
-// The calls of the backend, for failing one of them and counting them.
-enum class RegistryCall : uint8_t {
-    CreateKey, OpenKey, SetValue, DeleteValue, QueryCounts, DeleteKey, CloseKey, WindowsDirectory
-};
-constexpr int kRegistryCallKinds = 8;
-
 // Value types as the registry records them; string values are kMemoryStringValue.
 constexpr uint32_t kMemoryStringValue = 1;
 constexpr uint32_t kMemoryDwordValue = 4;
