@@ -1,0 +1,297 @@
+#include "cli_format.h"
+
+#include <cstdio>
+
+#include "cli_text.h"
+#include "velmora.h"
+
+namespace {
+
+// Code page 437, bytes 0x80 to 0xFF, as code points.
+const unsigned short kCp437High[128] = {
+    /* 8x */ 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+             0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    /* 9x */ 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+             0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    /* Ax */ 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+             0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    /* Bx */ 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+             0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    /* Cx */ 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+             0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    /* Dx */ 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+             0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    /* Ex */ 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+             0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    /* Fx */ 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+             0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The bytes that open the engine's in-text control sequences.
+constexpr unsigned char kSequenceDc1 = 0x11;
+constexpr unsigned char kSequenceSi = 0x0F;
+// The module writes the section sign as this byte, its place in the code page 437 glyphs.
+constexpr unsigned char kSectionSign = 0x15;
+
+std::string hex8(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string hexByte(unsigned char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// A byte shown inside a ⟨...⟩ form: its glyph when it has one, else its hex value.
+std::string shownByte(unsigned char byte) {
+    if (byte > 0x20 && byte != 0x7F) return cp437ToUtf8(byte);
+    return hexByte(byte);
+}
+
+std::string controlByteName(unsigned char byte) {
+    switch (byte) {
+        case 0x00: return "⟨NUL⟩";
+        case 0x09: return "⟨TAB⟩";
+        case 0x0A: return "⟨LF⟩";
+        case 0x0D: return "⟨CR⟩";
+        case 0x1B: return "⟨ESC⟩";
+        case kSequenceDc1: return "⟨DC1⟩";
+        case kSequenceSi: return "⟨SI⟩";
+        default: return "⟨" + hexByte(byte) + "⟩";
+    }
+}
+
+// A control sequence recognised at the start of a stretch of the chunk.
+struct Sequence {
+    size_t length;      // bytes it takes, 1 for a lone introducer
+    std::string shown;
+};
+
+// The sequence that 0x11 opens at `at`: the text modes, the quote, the part of speech and
+// the P value.
+Sequence dc1Sequence(const std::string &chunk, size_t at) {
+    size_t left = chunk.size() - at;
+    unsigned char second = left > 1 ? static_cast<unsigned char>(chunk[at + 1]) : 0;
+    unsigned char third = left > 2 ? static_cast<unsigned char>(chunk[at + 2]) : 0;
+    if (left > 1 && second == '/') {
+        if (left > 2 && third == '+') return {3, "⟨verbatim⟩"};
+        if (left > 2 && third == '~') return {3, "⟨verbatim~⟩"};
+        return {2, "⟨alt⟩"};
+    }
+    if (left > 1 && second == '"') return {2, "⟨quote⟩"};
+    if (left > 2 && second == '@') return {3, "⟨pos " + shownByte(third) + "⟩"};
+    if (left > 2 && second == 'P') return {3, "⟨P " + shownByte(third) + "⟩"};
+    return {1, controlByteName(kSequenceDc1)};
+}
+
+// The sequence that 0x0F opens at `at`: spell mode and pronunciation mode.
+Sequence siSequence(const std::string &chunk, size_t at) {
+    unsigned char second = at + 1 < chunk.size() ? static_cast<unsigned char>(chunk[at + 1]) : 0;
+    if (second == 'S') return {2, "⟨spell⟩"};
+    if (second == 'A') return {2, "⟨pron⟩"};
+    return {1, controlByteName(kSequenceSi)};
+}
+
+// Rate, pitch and S values travel as their digit character.
+std::string digitValue(uint32_t high) { return std::to_string(int(high) - 0x30); }
+
+std::string styleName(uint32_t code) {
+    static const char *const kNames[] = {"normal", "calm", "monotone", "whisper", "noprosody",
+                                         "computer", "excited", "singing", "loud"};
+    return code < 9 ? kNames[code] : "style " + std::to_string(code);
+}
+
+std::string describeProsody(uint32_t value) {
+    uint32_t high = value >> 16;
+    switch (value & 0xFFFF) {
+        case 0x0004: return "rate " + digitValue(high);
+        case 0x0002: return "pitch " + digitValue(high);
+        case 0x0001: return "volume " + std::to_string(high);
+        case 0x0008: return "S " + digitValue(high);
+        case 0x0010: return "style " + styleName(high);
+        default: return "prosody " + hex8(value);
+    }
+}
+
+std::string describeSpeaker(uint32_t value) {
+    unsigned letter = (value >> 16) & 0xFF, number = value >> 24;
+    if (letter == 0 && number == 0) return "";
+    std::string name = letter == 1 ? "M" : letter == 2 ? "F" : "?";
+    return " speaker " + name + std::to_string(number);
+}
+
+std::string describeSummary(uint32_t value) {
+    unsigned kind = value & 0xFF, second = (value >> 8) & 0xFF;
+    std::string what;
+    switch (kind) {
+        case 0x01: what = second == 1 ? "text" : "text (" + hexByte(second) + ")"; break;
+        case 0x02: what = "name code"; break;
+        case 0x10: what = "beep " + shownByte(second); break;
+        case 0x20: what = "tone " + shownByte(second); break;
+        case 0x40: what = "articulation"; break;
+        case 0x80: what = "reset to defaults"; break;
+        default: what = "kind " + hexByte(kind); break;
+    }
+    return what + describeSpeaker(value);
+}
+
+std::string span(int32_t start, int32_t length) { return std::to_string(start) + "+" + std::to_string(length); }
+
+// JSON strings: quote and backslash escaped, every control character as \u00XX.
+std::string jsonString(const std::string &utf8) {
+    std::string out = "\"";
+    for (char c : utf8) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hexBytes(const std::string &bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string resultName(int32_t result) {
+    switch (result) {
+        case VM_OK: return "ok";
+        case VM_OPEN_FAILED: return "open failed";
+        case VM_NO_TEXT_YET: return "no text yet";
+        case VM_INVALID: return "invalid";
+        case VM_BAD_HANDLE: return "bad handle";
+        case VM_END_OF_TEXT: return "end of text";
+        case VM_NO_RESOURCES: return "no resources";
+        case VM_RESOURCES_LOCKED: return "resources locked";
+        case VM_BUFFER_FAILED: return "buffer failed";
+        default: return "unknown result";
+    }
+}
+
+std::string cp437ToUtf8(unsigned char byte) {
+    return byte < 0x80 ? std::string(1, char(byte)) : utf8Of(kCp437High[byte - 0x80]);
+}
+
+std::string cp437TextToUtf8(const std::string &chunk) {
+    std::string out;
+    for (char c : chunk) out += cp437ToUtf8(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string visibleChunk(const std::string &chunk) {
+    std::string out;
+    size_t at = 0;
+    while (at < chunk.size()) {
+        unsigned char byte = static_cast<unsigned char>(chunk[at]);
+        Sequence shown{1, ""};
+        if (byte == kSequenceDc1) shown = dc1Sequence(chunk, at);
+        else if (byte == kSequenceSi) shown = siSequence(chunk, at);
+        else if (byte == kSectionSign) shown.shown = "§";
+        else if (byte < 0x20 || byte == 0x7F) shown.shown = controlByteName(byte);
+        else if (byte == 0xFF) shown.shown = "⟨NBSP⟩";
+        else shown.shown = cp437ToUtf8(byte);
+        out += shown.shown;
+        at += shown.length;
+    }
+    return out;
+}
+
+std::string tagTypeName(int32_t type) {
+    switch (type) {
+        case VM_TAG_SUMMARY: return "summary";
+        case VM_TAG_WORD_RUN: return "word-run";
+        case VM_TAG_BOOKMARK: return "bookmark";
+        case VM_TAG_PROSODY: return "prosody";
+        case VM_TAG_PAUSE: return "pause";
+        case VM_TAG_WAIT: return "wait";
+        default: return "type-" + std::to_string(type);
+    }
+}
+
+std::string describeTag(const ReceivedTag &tag) {
+    switch (tag.type) {
+        case VM_TAG_SUMMARY: return describeSummary(tag.value);
+        case VM_TAG_WORD_RUN: return tag.value == 0x30 ? "word run" : "word run " + hex8(tag.value);
+        case VM_TAG_BOOKMARK: return "bookmark " + std::to_string(tag.value);
+        case VM_TAG_PROSODY: return describeProsody(tag.value);
+        case VM_TAG_PAUSE: return "pause " + std::to_string(tag.value);
+        case VM_TAG_WAIT: return "wait " + digitValue(tag.value);
+        default: return "value " + hex8(tag.value);
+    }
+}
+
+std::string describeAttributes(const std::vector<uint8_t> &attributes) {
+    std::string out;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i] == 0) continue;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(i) + ":" + std::to_string(attributes[i]);
+    }
+    return out.empty() ? "none" : out;
+}
+
+std::string formatMessage(const ReceivedMessage &message, int number) {
+    std::string out = "[" + std::to_string(number) + "] ";
+    if (message.result != VM_OK)
+        return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
+    out += "ok, " + (message.text.empty() ? std::string("no text") : std::to_string(message.text.size()) + " bytes") +
+           "\n";
+    if (!message.text.empty()) out += "    |" + visibleChunk(message.text) + "|\n";
+    out += "    attributes " + describeAttributes(message.attributes) + "\n";
+    for (const ReceivedTag &tag : message.tags) {
+        out += "    " + padded(tagTypeName(tag.type), 9) + padded(describeTag(tag), 26) + "in " +
+               padded(span(tag.inStart, tag.inLength), 11) + "out " + span(tag.outStart, tag.outLength);
+        if (tag.type == VM_TAG_SUMMARY || tag.type == VM_TAG_PROSODY) out += "  " + hex8(tag.value);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string formatMessageJson(const ReceivedMessage &message, int number) {
+    std::string out = "{\"n\":" + std::to_string(number) + ",\"result\":" + std::to_string(message.result);
+    if (message.result != VM_OK) return out + "}\n";
+    out += ",\"length\":" + std::to_string(message.text.size());
+    out += ",\"text\":" + jsonString(cp437TextToUtf8(message.text));
+    out += ",\"hex\":\"" + hexBytes(message.text) + "\"";
+    out += ",\"attributes\":[";
+    bool first = true;
+    for (size_t i = 0; i < message.attributes.size(); ++i) {
+        if (message.attributes[i] == 0) continue;
+        out += first ? "" : ",";
+        out += "[" + std::to_string(i) + "," + std::to_string(message.attributes[i]) + "]";
+        first = false;
+    }
+    out += "],\"tags\":[";
+    for (size_t i = 0; i < message.tags.size(); ++i) {
+        const ReceivedTag &tag = message.tags[i];
+        out += i ? "," : "";
+        out += "{\"type\":" + std::to_string(tag.type) + ",\"name\":\"" + tagTypeName(tag.type) + "\"" +
+               ",\"inStart\":" + std::to_string(tag.inStart) + ",\"inLength\":" + std::to_string(tag.inLength) +
+               ",\"outStart\":" + std::to_string(tag.outStart) + ",\"outLength\":" + std::to_string(tag.outLength) +
+               ",\"value\":" + std::to_string(tag.value) + "}";
+    }
+    return out + "]}\n";
+}

@@ -1,0 +1,55 @@
+// How velmora-cli prints a message: for people (the chunk in UTF-8 with the engine's
+// control sequences made visible, the attribute bytes, each tag decoded) and for scripts
+// (one JSON object per line). Both print only what the module returned, so the output is
+// the same for the Linux library and the Windows DLL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A tag as the host received it, detached from the module's list.
+struct ReceivedTag {
+    int32_t type;
+    int32_t inStart;
+    int32_t inLength;
+    int32_t outStart;
+    int32_t outLength;
+    uint32_t value;
+};
+
+// One answer of stdGetMessage.
+struct ReceivedMessage {
+    int32_t result;
+    std::string text;                // the chunk's bytes, code page 437 (result 0 only)
+    std::vector<uint8_t> attributes; // one per byte of the chunk
+    std::vector<ReceivedTag> tags;
+};
+
+// The name of a result code ("ok", "end of text", ...).
+std::string resultName(int32_t result);
+
+// A code page 437 byte as UTF-8. Bytes below 0x20 and 0x7F come back as the control
+// character of the same value.
+std::string cp437ToUtf8(unsigned char byte);
+// A whole chunk as UTF-8, bytes below 0x80 unchanged.
+std::string cp437TextToUtf8(const std::string &chunk);
+
+// The chunk for people: code page 437 in UTF-8, the engine's control sequences as
+// ⟨alt⟩, ⟨verbatim⟩, ⟨verbatim~⟩, ⟨quote⟩, ⟨pos x⟩, ⟨P d⟩, ⟨spell⟩ and ⟨pron⟩, other
+// control bytes as ⟨TAB⟩, ⟨LF⟩, ⟨CR⟩, ⟨ESC⟩, ⟨NUL⟩, ⟨DC1⟩, ⟨SI⟩ or ⟨0xNN⟩. The blanks
+// around a sequence are bytes of the chunk and stay as they are.
+std::string visibleChunk(const std::string &chunk);
+
+// A tag type's name: summary, word-run, bookmark, prosody, pause, wait, or type-N.
+std::string tagTypeName(int32_t type);
+// What a tag says, decoded from its type and value ("rate 5", "text speaker F3", "pause 500").
+std::string describeTag(const ReceivedTag &tag);
+
+// The non-zero attribute bytes as "position:count" pairs, or "none".
+std::string describeAttributes(const std::vector<uint8_t> &attributes);
+
+// One message for people, over several lines; `number` counts from 1.
+std::string formatMessage(const ReceivedMessage &message, int number);
+// One message as a JSON object on one line, ended by "\n".
+std::string formatMessageJson(const ReceivedMessage &message, int number);

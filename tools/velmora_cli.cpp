@@ -1,0 +1,203 @@
+// velmora-cli: a command-line host for the Velmora module. It loads the library at run time
+// as an engine would, feeds it a text file, and prints every message that comes back, for
+// people or, with --json, for scripts. Run it without arguments to see the bundled Spanish
+// sample; --help lists the options.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "cli_format.h"
+#include "cli_host.h"
+#include "cli_module.h"
+#include "cli_options.h"
+#include "cli_text.h"
+
+namespace {
+
+#if defined(_WIN32)
+const char kSamplePath[] = "samples\\muestra.txt";
+#else
+const char kSamplePath[] = "samples/muestra.txt";
+#endif
+
+void error(const std::string &message) { std::fprintf(stderr, "velmora-cli: %s\n", message.c_str()); }
+
+// The whole output is bytes: no CR is added before LF on Windows, so that the output of
+// the DLL is the same as that of the Linux library.
+void useBinaryStreams() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool readStream(FILE *stream, std::string &bytes) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
+    return !std::ferror(stream);
+}
+
+bool readFile(const std::string &path, std::string &bytes, std::string &why) {
+    if (path == "-") {
+        if (readStream(stdin, bytes)) return true;
+        why = "cannot read standard input";
+        return false;
+    }
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = readStream(stream, bytes);
+    if (!ok) why = "read error";
+    std::fclose(stream);
+    return ok;
+}
+
+// The bundled sample: copied beside the program by the build; a native build also knows
+// where its source lies.
+bool readSample(std::string &bytes, std::string &name) {
+    std::vector<std::string> places = {executableDirectory() + kSamplePath};
+#if defined(VELMORA_CLI_SAMPLE_SOURCE)
+    places.push_back(VELMORA_CLI_SAMPLE_SOURCE);
+#endif
+    std::string why;
+    for (const std::string &place : places) {
+        bytes.clear();
+        if (readFile(place, bytes, why)) {
+            name = "muestra.txt";
+            return true;
+        }
+    }
+    error("the bundled sample is missing (looked for " + places[0] + "); give a text file");
+    return false;
+}
+
+void reportProblems(const std::string &name, const std::vector<TextProblem> &problems) {
+    const size_t kShown = 20;
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i)
+        error(name + ":" + std::to_string(problems[i].line) + ":" + std::to_string(problems[i].column) + ": " +
+              problems[i].what);
+    if (problems.size() > kShown) error("... and " + std::to_string(problems.size() - kShown) + " more");
+}
+
+// The file's bytes in Windows-1252, or false after the problems have been reported.
+bool loadText(const std::string &path, const std::string &name, InputEncoding encoding, std::string &text) {
+    std::string bytes, why;
+    if (!readFile(path, bytes, why)) {
+        error("cannot read " + name + ": " + why);
+        return false;
+    }
+    std::vector<TextProblem> problems;
+    if (toWindows1252(bytes, encoding, text, problems)) return true;
+    reportProblems(name, problems);
+    return false;
+}
+
+bool loadLookup(const CliOptions &options, LookupTable &table) {
+    std::string text;
+    if (!loadText(options.lookupFile, options.lookupFile, options.encoding, text)) return false;
+    std::vector<TextProblem> problems;
+    if (parseLookupTable(text, table, problems)) return true;
+    reportProblems(options.lookupFile, problems);
+    return false;
+}
+
+bool loadInput(const CliOptions &options, std::string &text, std::string &name) {
+    std::string bytes;
+    if (options.file.empty()) {
+        if (!readSample(bytes, name)) return false;
+        // The sample is UTF-8 whatever --encoding says.
+        std::vector<TextProblem> problems;
+        if (!toWindows1252(bytes, InputEncoding::Utf8, text, problems)) {
+            reportProblems(name, problems);
+            return false;
+        }
+    } else {
+        name = options.file == "-" ? "<stdin>" : options.file;
+        if (!loadText(options.file, name, options.encoding, text)) return false;
+    }
+    if (options.escNotation) text = expandEscNotation(text);
+    return true;
+}
+
+std::string firstLine(const char *text) {
+    std::string line = text ? text : "";
+    return line.substr(0, line.find('\n'));
+}
+
+int run(const CliOptions &options) {
+    std::string text, name;
+    LookupTable lookup;
+    if (!options.version) {
+        if (!loadInput(options, text, name)) return kExitFailed;
+        if (options.printInput) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return kExitOk;
+        }
+        if (!options.lookupFile.empty() && !loadLookup(options, lookup)) return kExitFailed;
+    }
+
+    LoadedModule module;
+    std::string why;
+    if (!module.load(options.library, why)) {
+        error(std::string("cannot load the library ") + (options.library.empty() ? moduleFileName() : "") + ":\n" +
+              why + "(give its path with --library or in VELMORA_LIBRARY)");
+        return kExitNoLibrary;
+    }
+    if (options.version) {
+        std::printf("velmora-cli %s\n%s", VELMORA_CLI_VERSION, module.api().vers());
+        return kExitOk;
+    }
+    if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
+    if (!options.json)
+        std::printf("%s | %s, %s bytes\n", firstLine(module.api().vers()).c_str(), name.c_str(),
+                    std::to_string(text.size()).c_str());
+
+    HostSettings settings;
+    settings.text = text;
+    settings.lookup = options.lookupFile.empty() ? nullptr : &lookup;
+    settings.readSize = options.readSize;
+    settings.pauseBeforeReads = options.pause;
+    settings.trace = options.traceLookups ? stderr : nullptr;
+    CliHost host(settings);
+
+    SessionOptions session;
+    session.readMode = options.readMode;
+    session.hasMask = options.hasMask;
+    session.mask = options.mask;
+    session.hostBuffers = options.hostBuffers;
+    session.maxMessages = options.maxMessages;
+    session.json = options.json;
+    session.verbose = options.verbose;
+    int code = runSession(module.api(), host, session, stdout, stderr);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    useBinaryStreams();
+    CliOptions options;
+    std::string why;
+    if (!parseOptions(argc, argv, options, why)) {
+        error(why);
+        std::fprintf(stderr, "Try 'velmora-cli --help'.\n");
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return kExitOk;
+    }
+    return run(options);
+}
