@@ -1,0 +1,73 @@
+// Converts a chunk from Windows-1252 to code page 437, the engine's code page, in place.
+// Outside text-mode regions it also spells out what the engine cannot read as it is: the
+// sharp s as "ss", the euro sign as "EUR", and control bytes and the graphics and symbols
+// of code page 437 from 0xB0 up as a blank. Inside a region the text is the writer's own
+// and only the code page changes.
+#include "postproc/chunk_edit.h"
+
+namespace {
+
+// Windows-1252 0x80-0xFF to code page 437: the same character where the engine's code
+// page has it, else an ASCII look-alike, else a blank. The section sign goes to 0x15,
+// where code page 437 draws it; 0xB2, 0xB3 and 0xDE keep their value, which lies in the
+// graphics range and so is blanked outside regions; the euro sign stays 0x80 (the cedilla
+// capital's code), and the pass recognises it by its input byte.
+const uint8_t kCodePage437[128] = {
+    //   x0    x1    x2    x3    x4    x5    x6    x7    x8    x9    xA    xB    xC    xD    xE    xF
+    /* 8x */ 0x80, 0x20, 0x2C, 0x9F, 0x22, 0x20, 0x20, 0x20, 0x5E, 0x20, 0x53, 0x3C, 0x45, 0x20, 0x20, 0x20,
+    /* 9x */ 0x20, 0x60, 0x27, 0x22, 0x22, 0x20, 0x20, 0x20, 0x7E, 0x20, 0x73, 0x3E, 0x65, 0x20, 0x20, 0x59,
+    /* Ax */ 0x20, 0xAD, 0x9B, 0x9C, 0x20, 0x9D, 0x7C, 0x15, 0x20, 0x20, 0xA6, 0xAE, 0xAA, 0x2D, 0x20, 0x20,
+    /* Bx */ 0xF8, 0xF1, 0xB2, 0xB3, 0x27, 0xE6, 0x20, 0xFA, 0x20, 0x20, 0xA7, 0xAF, 0xAC, 0xAB, 0x20, 0xA8,
+    /* Cx */ 0x41, 0x41, 0x41, 0x41, 0x8E, 0x8F, 0x92, 0x80, 0x45, 0x90, 0x45, 0x45, 0x49, 0x49, 0x49, 0x49,
+    /* Dx */ 0x44, 0xA5, 0x4F, 0x4F, 0x4F, 0x4F, 0x99, 0x78, 0x20, 0x55, 0x55, 0x55, 0x9A, 0x59, 0xDE, 0xE1,
+    /* Ex */ 0x85, 0xA0, 0x83, 0x61, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,
+    /* Fx */ 0x64, 0xA4, 0x95, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0x20, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x20, 0x98,
+};
+
+constexpr uint8_t kSharpS437 = 0xE1;
+constexpr uint8_t kEuro1252 = 0x80;
+
+// The replacement outside regions, or null when the converted byte stays.
+const char *expansionOf(uint8_t input, uint8_t converted) {
+    if (converted == kSharpS437) return "ss";
+    if (input == kEuro1252) return "EUR";
+    if (converted < 0x0E || converted > 0xAF) return " ";
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
+    if (!chunk.text || !chunk.attributes) return -1;
+    uint32_t capacity = usableCapacity(chunk);
+    uint32_t n = chunkLength(chunk);
+    if (n >= capacity) return -1;
+    Marker *next = markers;
+    bool inRegion = false;
+    uint32_t shift = 0;
+    for (uint32_t p = 0; p < n; ++p) {
+        // The attribute byte says how many of the list's markers lie here; the list may
+        // hold fewer than the bytes claim.
+        for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
+            next->outStart += shift;
+            if (next->type == kMarkerTextMode) inRegion = !inRegion;
+        }
+        uint8_t input = chunk.text[p];
+        uint8_t converted = input >= 0x80 ? kCodePage437[input - 0x80] : input;
+        chunk.text[p] = converted;
+        if (inRegion) continue;
+        const char *replacement = expansionOf(input, converted);
+        if (!replacement) continue;
+        uint32_t extra = uint32_t(std::strlen(replacement)) - 1;
+        chunk.text[p] = uint8_t(replacement[0]);
+        if (extra == 0) continue;
+        if (n + extra >= capacity) return -1;
+        openGap(chunk, n, p + 1, extra);
+        std::memcpy(chunk.text + p + 1, replacement + 1, extra);
+        n += extra;
+        shift += extra;
+        p += extra;
+    }
+    chunk.last = uint16_t(n);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Editing a chunk in the host's two message buffers, shared by the passes that insert
+// bytes into it (character conversion and control-sequence insertion).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "postproc/postproc.h"
+
+// What the passes may use of the buffers: never more than the message buffer size,
+// whatever the record says.
+inline uint32_t usableCapacity(const ChunkBuffers &chunk) {
+    return chunk.capacity < kMessageBufferSize ? chunk.capacity : kMessageBufferSize;
+}
+
+// Opens `count` bytes at `at` in both buffers. The bytes from `at` through `length` move
+// right: the last of them is the text's NUL, and in the attribute buffer the count of the
+// markers at the chunk's end position, which must stay at the end. The gap's attribute
+// bytes become 0. The caller has checked that length + count is below the capacity.
+inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t count) {
+    std::memmove(chunk.text + at + count, chunk.text + at, length - at + 1);
+    std::memmove(chunk.attributes + at + count, chunk.attributes + at, length - at + 1);
+    std::memset(chunk.attributes + at, 0, count);
+}

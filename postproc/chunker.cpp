@@ -1,0 +1,451 @@
+// Cuts the next chunk off the pending block. The read mode gives a chunk its natural size
+// (a character, a word, or the rest of the block); break markers cut before them;
+// standalone markers at the start make a chunk of their own; and a weighted length limit
+// keeps a chunk short enough for the engine, preferring a cut after a clause mark, then
+// after a blank. The modes in force at the cut are restated at the start of the remainder
+// as new markers, so that every chunk can be read on its own.
+//
+// Positions inside the remaining text are relative to H, the block-start marker that
+// heads the list and describes what is not yet delivered. They fit 16 bits because block
+// texts never grow past a TextBuffer's limit; inside, they are computed as int32_t so
+// that no expression near a limit wraps.
+#include <cstring>
+
+#include "postproc/postproc.h"
+
+namespace {
+
+constexpr uint32_t kFirstLimit = 832;    // from here a clause mark and a blank end the chunk
+constexpr uint32_t kSecondLimit = 896;   // from here any blank does
+constexpr uint32_t kHardLimit = 960;     // here the chunk is cut, at a blank if possible
+
+// Every byte weighs at least 1, so the limits above keep a chunk within this many bytes,
+// except where bytes go unweighed (the last byte of a weighted segment that completes
+// while looking for a clause mark). A chunk is never longer, whatever the markers are, so
+// that it always fits the host's 1280-byte buffer with room for the control sequences.
+constexpr int32_t kChunkByteLimit = 960;
+
+bool isBlank(uint8_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
+bool isClauseMark(uint8_t c) { return c == ',' || c == ':'; }
+bool isHeavy(uint8_t c) { return (c >= '0' && c <= '9') || (c != 0 && std::strchr("()[]<>$%~+-/\\{}_", c)); }
+uint32_t weightOf(uint8_t c) { return isHeavy(c) ? 25 : 2; }
+
+bool isStandaloneType(int32_t type) {
+    return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
+           type == kMarkerTone;
+}
+
+bool isBreakType(int32_t type) {
+    switch (type) {
+    case kMarkerName: case kMarkerReadMode: case kMarkerSValue: case kMarkerSpeaker: case kMarkerWait:
+    case kMarkerReset: case kMarkerStyle: case kMarkerArticulation: case kMarkerBeep: case kMarkerTone:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Shortens a span length without wrapping: a length never goes below 0.
+uint32_t shrunk(uint32_t length, uint32_t by) { return by < length ? length - by : 0; }
+
+// What one call works on: the remaining text and the list it came with, H first.
+struct Remaining {
+    const uint8_t *text;
+    int32_t length;
+    MarkerList &list;
+    Marker *head;
+
+    int32_t relative(const Marker *m) const { return int32_t(uint16_t(m->outStart - head->outStart)); }
+    uint8_t at(int32_t i) const { return text[i]; }
+};
+
+// ---- Standalone chunk ----------------------------------------------------------------
+
+// The first standalone marker in the run of markers that share H's position.
+Marker *standaloneAtStart(const Remaining &r) {
+    for (Marker *m = r.head->next; m && m->outStart == r.head->outStart; m = m->next)
+        if (isStandaloneType(m->type)) return m;
+    return nullptr;
+}
+
+// Puts a new marker right after H, at H's position, with empty spans.
+bool insertAfterHead(const HostResources &res, Remaining &r, int32_t type, int32_t value) {
+    Marker *h = r.head;
+    Marker *m = markerCreate(res, type, h->inStart, 0, h->outStart, 0, value);
+    if (!m) return false;
+    m->next = h->next;
+    h->next = m;
+    if (r.list.tail == h) r.list.tail = m;
+    return true;
+}
+
+// Restates at the start of the remainder the modes in force at the cut, so that it
+// reads as H, pronunciation, spell, text mode, then the markers that were already there.
+int32_t carryModesOver(const ReadModeState &modes, const HostResources &res, Remaining &r) {
+    int32_t status = 0;
+    if (modes.textMode != 0 && !insertAfterHead(res, r, kMarkerTextMode, modes.textMode)) status = -1;
+    if (modes.spell != 0 && !insertAfterHead(res, r, kMarkerSpell, modes.spell)) status = -1;
+    if (modes.pronunciation != 0 && !insertAfterHead(res, r, kMarkerPronunciation, modes.pronunciation)) status = -1;
+    return status;
+}
+
+// The chunk is the markers from just after H up to O, without text. The markers before O
+// may open a text-mode region (a block that starts inside one restates it so): that
+// region goes on after O, so it is restated at the start of the remainder like the spell
+// and pronunciation modes, or its text would be read outside it.
+int32_t cutStandalone(ReadModeState &modes, const HostResources &res, Remaining &r, Marker *o, ChunkCut &cut) {
+    Marker *h = r.head;
+    modes.textMode = 0;
+    modes.spell = 0;
+    modes.pronunciation = 0;
+    for (Marker *m = h; m != o; m = m->next) {
+        if (m->type == kMarkerTextMode) modes.textMode = m->value;
+        else if (m->type == kMarkerReadMode) modes.readMode = m->value;
+        else if (m->type == kMarkerSpell) modes.spell = m->value;
+        else if (m->type == kMarkerPronunciation) modes.pronunciation = m->value;
+    }
+    if (o->type == kMarkerReset) modes.readMode = kReadSentence;
+
+    cut.length = 0;
+    cut.markers = h->next;
+    h->next = o->next;
+    o->next = nullptr;
+    if (r.list.tail == o) r.list.tail = h;
+
+    uint32_t inEnd = o->inStart + o->inLength;
+    h->inLength = shrunk(h->inLength, inEnd - h->inStart);
+    h->inStart = inEnd;
+    h->outLength = shrunk(h->outLength, o->outLength);
+    h->outStart = o->outStart + o->outLength;
+    return carryModesOver(modes, res, r);
+}
+
+// ---- Start and natural end of a text chunk -------------------------------------------
+
+int32_t leadingBlanks(const Remaining &r) {
+    int32_t n = 0;
+    while (n < r.length && isBlank(r.at(n))) ++n;
+    return n;
+}
+
+// Read-mode and reset markers among the leading blanks decide this chunk's read mode, and
+// the spell marker there whether it is spelled.
+void applyLeadingMarkers(ReadModeState &modes, const Remaining &r, int32_t blanks) {
+    modes.spell = 0;
+    for (Marker *m = r.head; m && r.relative(m) <= blanks; m = m->next) {
+        if (m->type == kMarkerReadMode) modes.readMode = m->value;
+        else if (m->type == kMarkerReset) modes.readMode = kReadSentence;
+        else if (m->type == kMarkerSpell) modes.spell = m->value;
+    }
+}
+
+int32_t endOfWord(const Remaining &r, int32_t from) {
+    int32_t i = from;
+    while (i < r.length && !isBlank(r.at(i))) ++i;
+    return i;
+}
+
+// Spell read mode: one character, or one spelled character (a name and its blank) when
+// spell mode is on; inside a text-mode region the rest of the region.
+int32_t spellModeEnd(const ReadModeState &modes, const Remaining &r, int32_t blanks) {
+    int32_t opened = 0;
+    int32_t nextSwitch = -1;
+    for (Marker *m = r.head; m; m = m->next) {
+        if (m->type != kMarkerTextMode) continue;
+        if (r.relative(m) <= blanks) {
+            ++opened;
+        } else {
+            nextSwitch = r.relative(m);
+            break;
+        }
+    }
+    if (opened % 2 == 1) return nextSwitch >= 0 ? nextSwitch : r.length;
+    if (modes.spell != 0) return endOfWord(r, blanks);
+    return blanks < r.length ? blanks + 1 : blanks;
+}
+
+// Word read mode with spell mode on: up to the next word run, whose spelled characters
+// the spell pass has already blank-separated.
+int32_t secondWordRun(const Remaining &r) {
+    int32_t seen = 0;
+    for (Marker *m = r.head; m; m = m->next)
+        if (m->type == kMarkerWordRun && ++seen == 2) return r.relative(m);
+    return r.length;
+}
+
+int32_t naturalEnd(const ReadModeState &modes, const Remaining &r, int32_t blanks) {
+    switch (modes.readMode) {
+    case kReadSpell:
+        return spellModeEnd(modes, r, blanks);
+    case kReadWord:
+        return modes.spell == 0 ? endOfWord(r, blanks) : secondWordRun(r);
+    default:
+        // Sentence, terminator, and any unknown mode: the rest of the block.
+        return r.length;
+    }
+}
+
+// The first run of markers after H's own run that holds a break marker ends the chunk.
+int32_t cutAtBreakMarker(const Remaining &r, int32_t end) {
+    Marker *m = r.head;
+    while (m && m->outStart == r.head->outStart) m = m->next;
+    for (; m; m = m->next) {
+        int32_t at = r.relative(m);
+        if (at >= end) break;
+        if (isBreakType(m->type)) return at;
+    }
+    return end;
+}
+
+// ---- Length limit --------------------------------------------------------------------
+
+// The running count over the segments of one chunk. Phases: 0 below the first limit,
+// 1 looking for a clause mark, 2 looking for a blank, 3 the hard limit reached.
+struct LimitCount {
+    uint32_t total = 0;
+    int phase = 0;
+};
+
+// A segment outside text-mode regions, [from, to). True when it ends the chunk at `end`.
+bool countWeighted(const Remaining &r, int32_t from, int32_t to, LimitCount &count, int32_t &end) {
+    int32_t i = from;
+    if (count.phase == 0) {
+        while (i < to && count.total < kFirstLimit) count.total += weightOf(r.at(i++));
+        if (count.total < kFirstLimit) return false;
+        count.phase = 1;
+    }
+    if (count.phase == 1) {
+        while (i < to - 1 && count.total < kSecondLimit) {
+            if (isClauseMark(r.at(i)) && isBlank(r.at(i + 1))) break;
+            count.total += weightOf(r.at(i++));
+        }
+        if (i < to - 1 && count.total < kSecondLimit) {
+            end = i + 2;
+            return true;
+        }
+        if (count.total < kSecondLimit) return false;   // the segment's last byte goes unweighed
+        count.phase = 2;
+    }
+    while (i < to && count.total < kHardLimit && !isBlank(r.at(i))) count.total += weightOf(r.at(i++));
+    if (i < to && count.total < kHardLimit) {
+        end = i + 1;
+        return true;
+    }
+    if (count.total < kHardLimit) return false;
+    count.phase = 3;
+    for (int32_t j = i - 1; j >= from + 1; --j) {
+        if (isBlank(r.at(j))) {
+            end = j + 1;
+            return true;
+        }
+    }
+    // No blank: give back bytes until the count is under the limit. The byte weighed back
+    // is the one at i, the first not counted, as the engine's limits were tuned with.
+    while (i > from && count.total >= kHardLimit) count.total -= weightOf(r.at(i--));
+    end = i + 1;
+    return true;
+}
+
+// A segment inside a text-mode region, [from, to): every byte counts 1.
+bool countVerbatim(const Remaining &r, int32_t from, int32_t to, LimitCount &count, int32_t &end) {
+    int32_t t = int32_t(count.total);
+    int32_t i = from;
+    if (count.phase == 0) {
+        if (t + (to - from) < int32_t(kFirstLimit)) {
+            count.total += uint32_t(to - from);
+            return false;
+        }
+        count.phase = 1;
+        i = from + int32_t(kFirstLimit) - t - 1;
+    }
+    if (count.phase == 1) {
+        int32_t limit = from + int32_t(kSecondLimit) - t - 1;
+        while (i < limit && i < to - 1) {
+            if (isClauseMark(r.at(i)) && isBlank(r.at(i + 1))) break;
+            ++i;
+        }
+        if (i < limit) {
+            if (i < to - 1) {
+                end = i + 2;
+                return true;
+            }
+            count.total += uint32_t(to - from);
+            return false;
+        }
+        count.phase = 2;
+    }
+    int32_t limit = from + int32_t(kHardLimit) - t - 1;
+    while (i < limit && i < to && !isBlank(r.at(i))) ++i;
+    // The hard limit falls on the byte at `limit`; when the segment ends before that byte,
+    // its count stays below the limit and the segment is simply complete.
+    if (i >= to) {
+        count.total += uint32_t(to - from);
+        return false;
+    }
+    if (i < limit) {
+        end = i + 1;
+        return true;
+    }
+    count.phase = 3;
+    for (int32_t j = limit; j >= from + 1; --j) {
+        if (isBlank(r.at(j))) {
+            end = j + 1;
+            return true;
+        }
+    }
+    for (int32_t j = limit; j >= from + 1; --j) {
+        if (r.at(j) == '[') {
+            end = j;
+            return true;
+        }
+        if (r.at(j) == ']') {
+            end = j + 1;
+            return true;
+        }
+    }
+    end = from + int32_t(kHardLimit) - t;
+    return true;
+}
+
+// From `m` on, the first text-mode marker, unless a marker beyond `end` comes first.
+Marker *nextTextModeSwitch(const Remaining &r, Marker *m, int32_t end) {
+    for (; m; m = m->next) {
+        if (m->type == kMarkerTextMode) return m;
+        if (r.relative(m) > end) return nullptr;
+    }
+    return nullptr;
+}
+
+// The text before `end` is counted in segments divided at the text-mode markers in it;
+// the carried text-mode value follows the markers passed. A segment never reaches past
+// `end`: what lies beyond belongs to later chunks and must not move this cut.
+int32_t applyLengthLimit(ReadModeState &modes, const Remaining &r, int32_t end) {
+    modes.textMode = 0;
+    LimitCount count;
+    int32_t from = 0;
+    Marker *boundary = nextTextModeSwitch(r, r.head, end);
+    for (;;) {
+        int32_t to = end;
+        if (boundary && r.relative(boundary) < end) to = r.relative(boundary) > from ? r.relative(boundary) : from;
+        int32_t cut = end;
+        bool finished = modes.textMode == 0 ? countWeighted(r, from, to, count, cut)
+                                            : countVerbatim(r, from, to, count, cut);
+        if (finished) return cut;
+        if (to >= end) return end;
+        modes.textMode = boundary->value;
+        from = to;
+        boundary = nextTextModeSwitch(r, boundary->next, end);
+    }
+}
+
+// The last resort when the rules above leave a chunk longer than kChunkByteLimit: cut
+// after the last blank within the limit, else at the limit, and take the text mode from
+// the text-mode markers that remain inside.
+int32_t limitChunkBytes(ReadModeState &modes, const Remaining &r, int32_t end) {
+    if (end <= kChunkByteLimit) return end;
+    int32_t cut = kChunkByteLimit;
+    for (int32_t j = kChunkByteLimit - 1; j >= 1; --j) {
+        if (isBlank(r.at(j))) {
+            cut = j + 1;
+            break;
+        }
+    }
+    modes.textMode = 0;
+    for (Marker *m = r.head; m && r.relative(m) < cut; m = m->next)
+        if (m->type == kMarkerTextMode) modes.textMode = m->value;
+    return cut;
+}
+
+// ---- Assembly ------------------------------------------------------------------------
+
+// The input position at which the chunk ends. Output bytes after W stand for one input
+// byte each, except in spell mode, where each spelled character ends with one blank.
+uint32_t inputAtCut(const ReadModeState &modes, const Remaining &r, const Marker *w, int32_t end) {
+    int32_t from = r.relative(w);
+    if (modes.spell == 0) {
+        uint32_t position = w->inStart + (w->type > kMarkerWordRun ? w->inLength : 0);
+        return position + uint32_t(end - from);
+    }
+    uint32_t spaces = 0;
+    for (int32_t i = from; i < end; ++i) spaces += r.at(i) == 0x20;
+    return w->inStart + spaces;
+}
+
+void noteCarriedValue(ReadModeState &modes, const Marker *m) {
+    if (m->type == kMarkerSpell) modes.spell = m->value;
+    else if (m->type == kMarkerPronunciation) modes.pronunciation = m->value;
+}
+
+int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, int32_t end, ChunkCut &cut) {
+    Marker *h = r.head;
+    modes.spell = 0;
+    modes.pronunciation = 0;
+    Marker *w = h;
+    while (w->next && r.relative(w->next) < end) {
+        w = w->next;
+        noteCarriedValue(modes, w);
+    }
+    Marker *f = w->next;
+
+    cut.length = uint16_t(end);
+    // A chunk that takes all the remaining text takes all the markers too; by the
+    // block's invariants none lies behind its text, and should one, the block still ends.
+    if (end >= r.length) {
+        cut.markers = h;
+        r.list = MarkerList{nullptr, nullptr};
+        return 0;
+    }
+
+    Marker *b = markerCreate(res, kMarkerBlockStart, h->inStart, 0, h->outStart, uint32_t(end), h->value);
+    if (!b) {
+        cut.length = 0;
+        return -1;
+    }
+    b->inLength = (f && r.relative(f) == end) ? f->inStart - h->inStart : inputAtCut(modes, r, w, end) - h->inStart;
+    b->next = w != h ? h->next : nullptr;
+    Marker *chunkTail = w != h ? w : b;
+    w->next = nullptr;
+    h->next = f;
+    if (!f) r.list.tail = h;
+    cut.markers = b;
+
+    h->inStart += b->inLength;
+    h->inLength = shrunk(h->inLength, b->inLength);
+    h->outStart += uint32_t(end);
+    h->outLength = shrunk(h->outLength, uint32_t(end));
+
+    int32_t status = 0;
+    if (modes.textMode != 0 && f) {
+        // Close the region at the chunk's end; the remainder reopens it.
+        Marker *close = markerCreate(res, kMarkerTextMode, h->inStart, 0, h->outStart, 0, 0);
+        if (close) chunkTail->next = close;
+        else status = -1;
+    }
+    if (carryModesOver(modes, res, r) != 0) status = -1;
+    return status;
+}
+
+}  // namespace
+
+int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers, const HostResources &res,
+                     ChunkCut &cut) {
+    cut = ChunkCut{0, nullptr};
+    if (!markers.head) return -1;
+    size_t length = std::strlen(text ? text : "");
+    Remaining r{reinterpret_cast<const uint8_t *>(text ? text : ""), int32_t(length > 0xFFFF ? 0xFFFF : length),
+                markers, markers.head};
+
+    if (Marker *o = standaloneAtStart(r)) return cutStandalone(modes, res, r, o, cut);
+
+    int32_t blanks = leadingBlanks(r);
+    applyLeadingMarkers(modes, r, blanks);
+    int32_t end = naturalEnd(modes, r, blanks);
+    if (end > r.length) end = r.length;
+    end = cutAtBreakMarker(r, end);
+    end = applyLengthLimit(modes, r, end);
+    end = limitChunkBytes(modes, r, end);
+    // Whatever order the markers come in, a text chunk takes at least one byte, so every
+    // call makes progress.
+    if (end < 1 && r.length > 0) end = 1;
+    return assemble(modes, res, r, end, cut);
+}

@@ -1,0 +1,179 @@
+// Writes the codes meant for the engine back into the chunk as the engine's own in-text
+// control sequences (DC1 0x11 for text modes, quotes, parts of speech and P values; SI
+// 0x0F for spell and pronunciation mode), each at its marker's position, and gives a
+// chunk without text the text its name-code or articulation marker stands for. Runs after
+// character conversion, so the sequences are never converted.
+#include "postproc/chunk_edit.h"
+
+namespace {
+
+const uint8_t kTextModeSequence[] = {0x20, 0x11, 0x2F, 0x20};
+const uint8_t kVerbatimPlusSequence[] = {0x20, 0x11, 0x2F, 0x2B, 0x20};   // kind 2
+const uint8_t kVerbatimTildeSequence[] = {0x11, 0x2F, 0x7E};              // kind 3: no blanks
+const uint8_t kQuoteSequence[] = {0x20, 0x11, 0x22, 0x20};
+const uint8_t kSpellSequence[] = {0x20, 0x0F, 0x53, 0x20};
+const uint8_t kPronunciationSequence[] = {0x20, 0x0F, 0x41, 0x20};
+
+struct Sequence {
+    const uint8_t *bytes;
+    uint32_t length;
+};
+
+template <size_t N>
+constexpr Sequence sequenceOf(const uint8_t (&bytes)[N]) { return Sequence{bytes, uint32_t(N)}; }
+
+// Spell and pronunciation mode share the engine's SI switch: spell mode cannot open while
+// pronunciation mode is open, so opening spell closes pronunciation first ("waiting") and
+// closing spell reopens it; a pronunciation switch inside spell mode only changes what
+// closing spell will do. The markers alternate on and off within a chunk, so their
+// values are not consulted.
+struct SwitchState {
+    bool spellOpen = false;
+    bool pronunciationOpen = false;
+    bool pronunciationWaiting = false;
+};
+
+enum SwitchOutput { kNothing, kSpell, kPronunciation, kPronunciationThenSpell, kSpellThenPronunciation };
+
+SwitchOutput onSpellSwitch(SwitchState &s) {
+    if (!s.spellOpen) {
+        bool closePronunciation = s.pronunciationOpen;
+        s = SwitchState{true, false, closePronunciation};
+        return closePronunciation ? kPronunciationThenSpell : kSpell;
+    }
+    bool reopenPronunciation = s.pronunciationWaiting;
+    s = SwitchState{false, reopenPronunciation, false};
+    return reopenPronunciation ? kSpellThenPronunciation : kSpell;
+}
+
+SwitchOutput onPronunciationSwitch(SwitchState &s) {
+    if (!s.spellOpen) {
+        s.pronunciationOpen = !s.pronunciationOpen;
+        return kPronunciation;
+    }
+    if (s.pronunciationWaiting) s = SwitchState{true, false, false};
+    else s = SwitchState{true, true, true};
+    return kNothing;
+}
+
+class Insertion {
+public:
+    Insertion(ChunkBuffers &chunk, uint32_t length) : chunk_(chunk), capacity_(usableCapacity(chunk)), n_(length) {}
+
+    uint32_t length() const { return n_; }
+    uint32_t shift() const { return shift_; }
+
+    // Inserts before the character at p and leaves p on that character again.
+    bool insert(uint32_t &p, Sequence s) {
+        if (n_ + s.length >= capacity_) return false;
+        openGap(chunk_, n_, p, s.length);
+        std::memcpy(chunk_.text + p, s.bytes, s.length);
+        n_ += s.length;
+        shift_ += s.length;
+        p += s.length;
+        return true;
+    }
+
+    bool insert(uint32_t &p, SwitchOutput output) {
+        switch (output) {
+        case kSpell: return insert(p, sequenceOf(kSpellSequence));
+        case kPronunciation: return insert(p, sequenceOf(kPronunciationSequence));
+        case kPronunciationThenSpell:
+            return insert(p, sequenceOf(kPronunciationSequence)) && insert(p, sequenceOf(kSpellSequence));
+        case kSpellThenPronunciation:
+            return insert(p, sequenceOf(kSpellSequence)) && insert(p, sequenceOf(kPronunciationSequence));
+        default: return true;
+        }
+    }
+
+private:
+    ChunkBuffers &chunk_;
+    uint32_t capacity_;
+    uint32_t n_;
+    uint32_t shift_ = 0;
+};
+
+// A value-0 marker closes a region and repeats the kind of the one it closes, as far as
+// this chunk has seen it opened.
+Sequence textModeSequence(int32_t value, int32_t &lastKind) {
+    int32_t kind = value != 0 ? value : lastKind;
+    if (value != 0) lastKind = value;
+    if (kind == 2) return sequenceOf(kVerbatimPlusSequence);
+    if (kind == 3) return sequenceOf(kVerbatimTildeSequence);
+    return sequenceOf(kTextModeSequence);
+}
+
+int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
+    Insertion edit(chunk, length);
+    SwitchState switches;
+    int32_t lastKind = 0;
+    uint8_t code[5] = {0x20, 0x11, 0, 0, 0x20};
+    Marker *next = markers;
+    for (uint32_t p = 0; p < edit.length(); ++p) {
+        for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
+            bool fits = true;
+            switch (next->type) {
+            case kMarkerTextMode: fits = edit.insert(p, textModeSequence(next->value, lastKind)); break;
+            case kMarkerQuote: fits = edit.insert(p, sequenceOf(kQuoteSequence)); break;
+            case kMarkerPartOfSpeech:
+                code[2] = 0x40;
+                code[3] = uint8_t(next->value);
+                fits = edit.insert(p, Sequence{code, 5});
+                break;
+            case kMarkerPValue:
+                code[2] = 0x50;
+                code[3] = uint8_t(0x30 + uint8_t(next->value));
+                fits = edit.insert(p, Sequence{code, 5});
+                break;
+            case kMarkerSpell: fits = edit.insert(p, onSpellSwitch(switches)); break;
+            case kMarkerPronunciation: fits = edit.insert(p, onPronunciationSwitch(switches)); break;
+            default: next->outStart += edit.shift(); break;
+            }
+            if (!fits) return -1;
+        }
+    }
+    // Each chunk closes the modes it opened; the chunker restates them in the next one.
+    uint32_t end = edit.length();
+    if (switches.spellOpen && !edit.insert(end, sequenceOf(kSpellSequence))) return -1;
+    if (switches.pronunciationOpen && !edit.insert(end, sequenceOf(kPronunciationSequence))) return -1;
+    chunk.last = uint16_t(edit.length());
+    return 0;
+}
+
+void setChunkText(ChunkBuffers &chunk, const uint8_t *bytes, uint32_t length) {
+    std::memcpy(chunk.text, bytes, length);
+    chunk.text[length] = 0;
+    std::memset(chunk.attributes, 0, length + 1);
+    chunk.last = uint16_t(length);
+}
+
+// A chunk without text says what its name-code or articulation marker stands for.
+int32_t giveEmptyChunkText(ChunkBuffers &chunk, Marker *markers) {
+    uint32_t capacity = usableCapacity(chunk);
+    for (Marker *m = markers; m; m = m->next) {
+        if (m->type == kMarkerName) {
+            uint32_t length = 0;
+            while (m->name && length < capacity && m->name[length] != 0) ++length;
+            if (length == 0 || length >= capacity) return -1;
+            setChunkText(chunk, reinterpret_cast<const uint8_t *>(m->name), length);
+            return 0;
+        }
+        if (m->type == kMarkerArticulation) {
+            if (capacity <= 2) return -1;
+            const uint8_t text[2] = {0x41, uint8_t(m->value)};
+            setChunkText(chunk, text, 2);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers) {
+    if (!chunk.text || !chunk.attributes) return -1;
+    uint32_t length = chunkLength(chunk);
+    if (length >= usableCapacity(chunk)) return -1;
+    if (length == 0) return giveEmptyChunkText(chunk, markers);
+    return insertIntoText(chunk, markers, length);
+}

@@ -1,0 +1,106 @@
+// Turns a chunk's markers into the tag list the host receives: a summary tag first (what
+// the chunk is, the speaker, where it lies), then the word runs, voice settings, waits,
+// pauses and bookmarks in text order. The summary is built last and put in front, since
+// the speaker is known only once the walk has passed it.
+#include "postproc/postproc.h"
+
+namespace {
+
+constexpr uint32_t kTextChunkSummary = 0x00000101;
+
+// The engine numbers the character styles differently from the tag values.
+constexpr int32_t kStyleCodes[] = {0, 1, 5, 6, 8, 2, 4, 7, 3};
+
+uint32_t digitOf(int32_t value) { return 0x30u + uint32_t(value); }
+uint32_t voiceValue(uint32_t high, uint32_t kind) { return high * 65536u + kind; }
+
+void setByte(uint32_t &word, int index, uint32_t byte) {
+    uint32_t shift = uint32_t(index) * 8;
+    word = (word & ~(0xFFu << shift)) | ((byte & 0xFFu) << shift);
+}
+
+void copyOutputSpan(TagNode *tag, const Marker *m) {
+    tag->outStart = int32_t(m->outStart);
+    tag->outLength = int32_t(m->outLength);
+}
+
+// The tag a marker of an ordinary type gives: 0 built, -2 held back or none, -1 failed.
+int32_t appendMarkerTag(TagQueue &queue, const Marker *m) {
+    int32_t in = int32_t(m->inStart), inLength = int32_t(m->inLength);
+    uint32_t v = uint32_t(m->value);
+    int32_t result;
+    switch (m->type) {
+    case kMarkerWordRun: result = tagQueueAppend(queue, VM_TAG_WORD_RUN, in, inLength, int32_t(digitOf(m->value))); break;
+    case kMarkerRate: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(digitOf(m->value), 4))); break;
+    case kMarkerPitch: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(digitOf(m->value), 2))); break;
+    case kMarkerVolume: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(v, 1))); break;
+    case kMarkerSValue: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(digitOf(m->value), 8))); break;
+    case kMarkerStyle:
+        // A style the engine has no code for says nothing, rather than "normal".
+        if (m->value < 0 || m->value > 8) return -2;
+        result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(uint32_t(kStyleCodes[m->value]), 0x10)));
+        break;
+    case kMarkerWait: result = tagQueueAppend(queue, VM_TAG_WAIT, in, inLength, int32_t(digitOf(m->value))); break;
+    case kMarkerPause: result = tagQueueAppend(queue, VM_TAG_PAUSE, in, inLength, m->value); break;
+    case kMarkerBookmark: result = tagQueueAppend(queue, VM_TAG_BOOKMARK, in, inLength, m->value); break;
+    default: return -2;
+    }
+    if (result == 0) copyOutputSpan(queue.tail, m);
+    return result;
+}
+
+bool isStandalone(int32_t type) {
+    return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
+           type == kMarkerTone;
+}
+
+// A standalone marker makes the chunk what it is: its kind, and for beeps and tones the
+// digit, in the summary's two low bytes.
+void describeStandalone(uint32_t &summary, const Marker *m) {
+    uint32_t low = uint32_t(m->value) & 0xFF;
+    switch (m->type) {
+    case kMarkerName: setByte(summary, 0, 0x02); break;
+    case kMarkerReset: setByte(summary, 0, 0x80); setByte(summary, 1, 0); break;
+    case kMarkerArticulation: setByte(summary, 0, 0x40); break;
+    case kMarkerBeep: setByte(summary, 0, 0x10); setByte(summary, 1, 0x30 + low); break;
+    default:   // tone: one lower-case hexadecimal digit
+        setByte(summary, 0, 0x20);
+        setByte(summary, 1, m->value >= 0 && m->value < 10 ? 0x30 + low : 0x57 + low);
+        break;
+    }
+}
+
+void noteSpeaker(uint32_t &summary, const Marker *m) {
+    uint32_t letter = uint32_t(m->value) >> 16;
+    if (letter == 1 || letter == 2) setByte(summary, 2, letter);
+    setByte(summary, 3, uint32_t(m->value) & 0xFF);
+}
+
+int32_t prependSummary(TagQueue &queue, const Marker &span, uint32_t summary) {
+    if (tagQueuePrependSummary(queue, int32_t(span.inStart), int32_t(span.inLength), int32_t(summary)) != 0) return -1;
+    copyOutputSpan(queue.head, &span);
+    return 0;
+}
+
+}  // namespace
+
+int32_t buildTagList(Marker *markers, TagQueue &queue) {
+    uint32_t summary = 0;
+    Marker block{};
+    for (Marker *m = markers; m; m = m->next) {
+        if (m->type == kMarkerBlockStart) {
+            summary = kTextChunkSummary;
+            block = *m;
+        } else if (m->type == kMarkerSpeaker) {
+            noteSpeaker(summary, m);
+        } else if (isStandalone(m->type)) {
+            describeStandalone(summary, m);
+            return prependSummary(queue, *m, summary);
+        } else if (appendMarkerTag(queue, m) == -1) {
+            return -1;
+        }
+    }
+    // Without a block-start marker there is nothing for the summary to describe.
+    if ((summary & 0xFF) == 0) return -1;
+    return prependSummary(queue, block, summary);
+}
