@@ -1,1 +1,0 @@
-#include "lexicon/lexicon.h"
