@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "marker_notation.h"
@@ -318,6 +319,41 @@ TEST_F(ChunkerLengthLimits, NeverLongerThanTheHardLimitInBytes) {
     EXPECT_EQ(o.length, 960);
     EXPECT_EQ(o.rest.rfind("block@960+390 text-mode=1@960 text-mode@960 text-mode=1@961 ", 0), 0u);
     EXPECT_EQ(modes.textMode, 0);
+}
+
+// A spelled block near the text limit is delivered in chunks whose positions follow on
+// without a gap or a wrap: 5000 "a con tilde" names of 11 bytes and their blanks.
+TEST_F(ChunkerLengthLimits, SpelledBlockNearTheTextLimitCutsCleanly) {
+    struct Owned {
+        const HostResources &res;
+        PendingBlock block;
+        ~Owned() {
+            hostRelease(res, block.text);
+            markerListReleaseAll(res, block.markers);
+        }
+    } owned{res, {static_cast<char *>(hostAllocate(res, 5001)), 0, parseMarkers(res, "block@0+5000 spell=1@0")}};
+    PendingBlock &block = owned.block;
+    std::memcpy(block.text, std::string(5000, '\xE1').c_str(), 5001);
+    ASSERT_EQ(expandSpellRegions(block, res), 0);
+    ASSERT_EQ(std::strlen(block.text), 60000u);
+
+    uint32_t delivered = 0;
+    int chunks = 0;
+    while (!markerListEmpty(block.markers) && chunks < 1000) {
+        ChunkCut chunk{};
+        ASSERT_EQ(cutNextChunk(modes, block.text + delivered, block.markers, res, chunk), 0);
+        ASSERT_NE(chunk.markers, nullptr);
+        EXPECT_EQ(chunk.markers->outStart, delivered);
+        EXPECT_EQ(chunk.markers->outLength, chunk.length);
+        EXPECT_GE(chunk.length, 1);
+        EXPECT_LE(chunk.length, 960);
+        EXPECT_EQ(block.text[delivered + chunk.length - 1], ' ');   // every cut after a name's blank
+        delivered += chunk.length;
+        ++chunks;
+        markerReleaseChain(res, chunk.markers);
+    }
+    EXPECT_EQ(delivered, 60000u);
+    EXPECT_EQ(modes.spell, 1);
 }
 
 // ---- Allocation failures ---------------------------------------------------------------
