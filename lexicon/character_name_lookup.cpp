@@ -93,6 +93,7 @@ bool nameFound(const CharacterNameLexicon &lexicon, LexiconWorkArea &work, int f
     const uint8_t *record = lexicon.lengthRecords + (length - 1) * kNameRecordBytes;
     const int offset = nameOffset(lexicon, record[0] + entry);
     if (offset < 0) return false;
+    // An empty name would leave nothing to say but '~' and an expansion end before `first`.
     const int nameLength = expandName(lexicon, work, offset);
     if (nameLength < 1 || first + nameLength - 1 > kPositionMax) return false;
     writeName(work, nameLength, first, last);

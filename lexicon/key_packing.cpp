@@ -16,6 +16,8 @@ bool packingFits(int bitsPerCode, int count) {
 
 }  // namespace
 
+// A negative `from` is a position before the text reference: not a key byte, so false
+// rather than a read outside the caller's text.
 bool keyIsPrintable(const LexiconWorkArea &work, int from, int to) {
     if (from > to) return true;
     if (from < 0 || work.text == nullptr) return false;

@@ -25,6 +25,7 @@ int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last);
 // The key is the decimal code of a character, text[first - 1 .. last - 1]. On a hit the
 // name is written over the key from `first` on, shorter names padded with '~' up to the
 // key's end, and `last` becomes max(last, first + length - 1).
+// The text area must hold kLexiconNameMax bytes from `first` on.
 int findCharacterName(LexiconWorkArea &work, int16_t &first, int16_t &last);
 
 // Packs keyCodes[1..count] into packedKey, most significant bit first, zero-filled, with
