@@ -41,7 +41,7 @@ struct BadList {
     const char *reason;   // a fragment of the message
 };
 
-// Keys of one length in their hundreds: "aa.", "ab.", ... over 26 x 36 distinct keys.
+// Distinct three-byte keys "aa.", "ab.", ...: up to 26 x 36 of them.
 std::string threeByteKeys(int count) {
     const std::string second = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string list;
