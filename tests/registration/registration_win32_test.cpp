@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "registration/registry_backend.h"
 #include "velmora.h"
@@ -137,7 +139,11 @@ bool createKey(RegistryRoot root, const char *path, RegistryKey *key) {
 bool openKey(RegistryRoot root, const char *path, RegistryKey *key) {
     return !failsNow(RegistryCall::OpenKey) && win32().openKey(root, path, key);
 }
+// The sizes of the strings handed to the registry, by value name.
+std::vector<std::pair<std::string, uint32_t>> writtenSizes;
+
 bool setString(RegistryKey key, const char *name, const char *data, uint32_t size) {
+    writtenSizes.emplace_back(std::string(name) + "=" + data, size);
     return !failsNow(RegistryCall::SetValue) && win32().setStringValue(key, name, data, size);
 }
 bool deleteValue(RegistryKey key, const char *name) {
@@ -199,6 +205,20 @@ INSTANTIATE_TEST_SUITE_P(Calls, InjectedRegistrationFailure, testing::Values(
     InjectedFailure{"SecondClose", RegistryCall::CloseKey, 2, true, true, 7},
     InjectedFailure{"DirectoryQuery", RegistryCall::WindowsDirectory, 1, true, true, 2}),
     [](const testing::TestParamInfo<InjectedFailure> &info) { return std::string(info.param.what); });
+
+// The registry adds a NUL that a writer left out of the size, so only the call shows
+// whether registration counts it.
+class Win32Writes : public RealRegistryTest {};
+
+TEST_F(Win32Writes, HandEveryStringOverWithItsNul) {
+    writtenSizes.clear();
+    ASSERT_EQ(registerModuleIn(kFailingRegistry), VM_OK);
+    ASSERT_EQ(writtenSizes.size(), size_t(kModuleValueCount));
+    for (const auto &written : writtenSizes) {
+        size_t dataLength = written.first.size() - written.first.find('=') - 1;
+        EXPECT_EQ(written.second, dataLength + 1) << written.first;
+    }
+}
 
 // ---- The DLL's exports -------------------------------------------------------------------
 
