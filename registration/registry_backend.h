@@ -16,7 +16,8 @@ enum class RegistryCall : uint8_t {
 };
 constexpr int kRegistryCallKinds = 8;
 
-// Every operation answers true on success and leaves its outputs alone on failure.
+// Every operation answers true on success; on failure it leaves *key, the counts and
+// *length alone (the directory buffer may hold anything).
 struct RegistryBackend {
     // Creates the key and any missing ancestors (non-volatile), or opens it if it exists;
     // either way for reading and writing.
