@@ -76,14 +76,17 @@ private:
 };
 
 // Looks the character up and leaves its replacement, the name and a blank, at the start
-// of the text area. Returns the name's length, 0 on a miss. The look-up's answer counts
-// from the first position, so a name shorter than its key keeps the key's '~' filler. A
-// length outside what the lexicon can give is taken as a miss rather than trusted.
+// of the text area. Returns the name's length, 0 on a miss. A name shorter than its key
+// comes back padded with '~' up to the key's end; the filler is not part of the name (the
+// engine would read it out), so it is cut off. A length outside what the lexicon can give
+// is taken as a miss rather than trusted.
 uint32_t SpellPass::lookUp(uint8_t c) {
     int16_t first = 1;
-    int16_t last = writeDecimalKey(lowerCase1252(c), work_.text);
+    int16_t keyEnd = writeDecimalKey(lowerCase1252(c), work_.text);
+    int16_t last = keyEnd;
     if (lookup_(work_, first, last) <= 0) return 0;
     if (last < 1 || last > kLexiconNameMax) return 0;
+    while (last > first && last <= keyEnd && work_.text[last - 1] == '~') --last;
     work_.text[last] = ' ';
     return uint32_t(last);
 }

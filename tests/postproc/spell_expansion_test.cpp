@@ -84,21 +84,21 @@ TEST_P(SpellExpansionRegions, ReplaceEachCharacterByItsName) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpellExpansionRegions, testing::Values(
     Spelled{"NoSpellMarkersLeaveTheBlock", "abc", "block@0+3 rate=1@1", "abc", "block@0+3 rate=1@1"},
     // The marker on the second letter moves by the first one's growth: "a~ " for "a".
-    Spelled{"TwoLettersEachWithABlank", "xaby", "block@0+4 spell=1@1 rate=5@2 spell@3", "xa~ be y",
-            "block@0+8~0+4 spell=1@1 rate=5@4~2 spell@7~3"},
-    Spelled{"CapitalAndSmallLetterAlike", "Aa", "block@0+2 spell=1@0", "a~ a~ ", "block@0+6~0+2 spell=1@0"},
-    Spelled{"UnknownCharacterStaysWithoutBlank", "a#b", "block@0+3 spell=1@0", "a~ #be ", "block@0+7~0+3 spell=1@0"},
+    Spelled{"TwoLettersEachWithABlank", "xaby", "block@0+4 spell=1@1 rate=5@2 spell@3", "xa be y",
+            "block@0+7~0+4 spell=1@1 rate=5@3~2 spell@6~3"},
+    Spelled{"CapitalAndSmallLetterAlike", "Aa", "block@0+2 spell=1@0", "a a ", "block@0+4~0+2 spell=1@0"},
+    Spelled{"UnknownCharacterStaysWithoutBlank", "a#b", "block@0+3 spell=1@0", "a #be ", "block@0+6~0+3 spell=1@0"},
     Spelled{"NameLongerThanItsKey", "\xF1", "block@0+1 spell=1@0", "e\xF1" "e ", "block@0+4~0+1 spell=1@0"},
-    Spelled{"SpellOnToTheEndOfTheBlock", "xab", "block@0+3 spell=1@1", "xa~ be ", "block@0+7~0+3 spell=1@1"},
+    Spelled{"SpellOnToTheEndOfTheBlock", "xab", "block@0+3 spell=1@1", "xa be ", "block@0+6~0+3 spell=1@1"},
     // Inside the text-mode region nothing is spelled; the spelling resumes where it ends.
     Spelled{"TextModeRegionIsSkipped", "abcdabx", "block@0+7 spell=1@0 text-mode=1@2 text-mode@4 spell@6",
-            "a~ be cda~ be x", "block@0+15~0+7 spell=1@0 text-mode=1@6~2 text-mode@8~4 spell@14~6"},
+            "a be cda be x", "block@0+13~0+7 spell=1@0 text-mode=1@5~2 text-mode@7~4 spell@12~6"},
     Spelled{"SpellOffInsideTheRegionDoesNotCancelTheResumption", "abab",
-            "block@0+4 spell=1@0 text-mode=1@1 spell@2 text-mode@3", "a~ babe ",
-            "block@0+8~0+4 spell=1@0 text-mode=1@3~1 spell@4~2 text-mode@5~3"},
+            "block@0+4 spell=1@0 text-mode=1@1 spell@2 text-mode@3", "a babe ",
+            "block@0+7~0+4 spell=1@0 text-mode=1@2~1 spell@3~2 text-mode@4~3"},
     // Markers listed before the opener at its position stay put.
-    Spelled{"MarkersBeforeTheOpenerStay", "ab", "block@0+2 rate=1@0 spell=1@0 pitch=2@0 volume=3@1", "a~ be ",
-            "block@0+6~0+2 rate=1@0 spell=1@0 pitch=2@0 volume=3@3~1"}),
+    Spelled{"MarkersBeforeTheOpenerStay", "ab", "block@0+2 rate=1@0 spell=1@0 pitch=2@0 volume=3@1", "a be ",
+            "block@0+5~0+2 rate=1@0 spell=1@0 pitch=2@0 volume=3@2~1"}),
     [](const testing::TestParamInfo<Spelled> &info) { return std::string(info.param.name); });
 
 // ---- Keys ------------------------------------------------------------------------------
@@ -144,8 +144,8 @@ TEST_F(SpellExpansion, FailedReallocationEndsThePass) {
     load("abcd", "block@0+4 spell=1@0 spell@1 spell=1@2 spell@3");
     host.failAllocation(3);   // the second region's
     EXPECT_EQ(expand(), 0);
-    EXPECT_EQ(text(), "a~ bcd");
-    EXPECT_EQ(markers(), "block@0+6~0+4 spell=1@0 spell@3~1 spell=1@4~2 spell@5~3");
+    EXPECT_EQ(text(), "a bcd");
+    EXPECT_EQ(markers(), "block@0+5~0+4 spell=1@0 spell@2~1 spell=1@3~2 spell@4~3");
 }
 
 // One work area and one reallocation per region, however many characters it spells.
@@ -205,11 +205,11 @@ TEST_P(SpellExpansionLexicon, SpellsWithTheCharacterNames) {
 // A name shorter than its three-digit or two-digit key keeps the key's '~' filler; words
 // of a name are joined by the no-break space 0xA0, so that each name holds one blank.
 INSTANTIATE_TEST_SUITE_P(Cases, SpellExpansionLexicon, testing::Values(
-    Named{"TwoLetters", "ab", "a~ be "},
-    Named{"CapitalLetters", "AB", "a~ be "},
-    Named{"Word", "Hola", "hache o~~ ele a~ "},
+    Named{"TwoLetters", "ab", "a be "},
+    Named{"CapitalLetters", "AB", "a be "},
+    Named{"Word", "Hola", "hache o ele a "},
     Named{"EnieNameIsLongerThanItsKey", "\xF1", "e\xF1" "e "},
-    Named{"BlankHasAName", "a b", "a~ espacio be "},
+    Named{"BlankHasAName", "a b", "a espacio be "},
     Named{"NameOfTwoWords", "w", "uve\xA0" "doble "},
     Named{"Digits", "42", "cuatro dos "}),
     [](const testing::TestParamInfo<Named> &info) { return std::string(info.param.name); });
@@ -218,9 +218,9 @@ TEST_F(SpellExpansion, FiveThousandLettersThroughTheLexicon) {
     load(std::string(5000, 'a'), "block@0+5000 spell=1@0 rate=1@4999");
     EXPECT_EQ(expandSpellRegions(block, res), 0);
     std::string expected;
-    for (int i = 0; i < 5000; ++i) expected += "a~ ";
+    for (int i = 0; i < 5000; ++i) expected += "a ";
     EXPECT_TRUE(text() == expected);
-    EXPECT_EQ(markers(), "block@0+15000~0+5000 spell=1@0 rate=1@14997~4999");
+    EXPECT_EQ(markers(), "block@0+10000~0+5000 spell=1@0 rate=1@9998~4999");
 }
 
 }  // namespace
