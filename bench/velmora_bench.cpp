@@ -1,0 +1,335 @@
+// velmora_bench: throughput of the whole pipeline over a real Spanish corpus, against two
+// limits measured in the same run on the same bytes (the scanner alone, and a plain copy
+// loop) and against ICU's sentence BreakIterator for "es". Every case runs at two sizes,
+// so the ratio of their times shows whether the cost grows linearly with the text.
+//
+//   velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]
+//
+// The corpus is assembled at run time from the Spanish manual pages (manpages-es):
+// decompressed, roff markup stripped roughly, converted to Windows-1252, concatenated,
+// and repeated where a size needs more than there is. MB means 10^6 bytes of input.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "corpus.h"
+#include "machine.h"
+#include "scanner/text_scanner.h"
+
+#ifdef VELMORA_BENCH_ICU
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    double smallMb = 1;
+    double largeMb = 16;
+    int reps = 3;
+    std::string saveCorpus;
+};
+
+struct Measurement {
+    double seconds = 0;        // best of the repetitions
+    uint64_t inputBytes = 0;
+    uint64_t units = 0;        // chunks, blocks or sentences, by case
+    uint64_t peakHostBytes = 0;
+    uint64_t lookups = 0;
+    uint64_t lookupHits = 0;
+    uint64_t blocksLeft = 0;
+    uint64_t faults = 0;
+    int32_t lastResult = VM_END_OF_TEXT;
+    double mbPerSecond() const { return seconds > 0 ? double(inputBytes) / 1e6 / seconds : 0; }
+};
+
+// Best time of `reps` runs; the other figures come from the last run.
+Measurement best(int reps, const std::function<Measurement()> &run) {
+    Measurement result;
+    double fastest = 1e300;
+    for (int i = 0; i < reps; ++i) {
+        result = run();
+        if (result.seconds < fastest) fastest = result.seconds;
+    }
+    result.seconds = fastest;
+    return result;
+}
+
+Measurement pipeline(BenchHost &host, const GeneratedText &text, ReadMode mode) {
+    RunStats stats = runText(host, text, mode);
+    Measurement m;
+    m.seconds = stats.seconds;
+    m.inputBytes = stats.inputBytes;
+    m.units = stats.chunks;
+    m.peakHostBytes = stats.peakHostBytes;
+    m.lookups = stats.lookups;
+    m.lookupHits = stats.lookupHits;
+    m.blocksLeft = stats.blocksLeftAfterClose;
+    m.faults = stats.faults;
+    m.lastResult = stats.lastResult;
+    return m;
+}
+
+// The scanner's input for the scanner-alone case: the text in memory, in reads of 8 KiB,
+// standing where the instance's HostTextReader stands.
+class MemorySource : public TextSource {
+public:
+    explicit MemorySource(const GeneratedText &text) : text_(text) {}
+    bool atEnd() const override { return ended_; }
+    bool failed() const override { return false; }
+    bool bad() const override { return false; }
+    void read(char *buffer, int32_t room) override {
+        size_t want = room < 0 ? 0 : size_t(room);
+        if (want > 8192) want = 8192;
+        size_t n = text_.read(offset_, buffer, want);
+        offset_ += n;
+        count_ = int32_t(n);
+        ended_ = n == 0;
+    }
+    int32_t count() const override { return count_; }
+    uint64_t offset() const { return offset_; }
+
+private:
+    const GeneratedText &text_;
+    uint64_t offset_ = 0;
+    int32_t count_ = 0;
+    bool ended_ = false;
+};
+
+// The scanner as the driver runs it, with the same host (memory and word look-up), each
+// block's text and markers thrown away as soon as it is handed over.
+Measurement scannerAlone(BenchHost &host, const GeneratedText &text) {
+    HostResources res{};
+    std::memcpy(res.callbacks, host.callbacks(), sizeof res.callbacks);
+    std::memcpy(res.userData, host.userData(), sizeof res.userData);
+    MemorySource source(text);
+    host.resetPeak();
+    Measurement m;
+    auto start = Clock::now();
+    std::unique_ptr<TextScanner> scanner(new (std::nothrow) TextScanner);
+    if (!scanner) return m;
+    scanner->setResources(res);
+    scanner->resetScanner(true);
+    scanner->switchInput(&source);
+    uint64_t limit = 4 * text.size() + 1000;   // a scanner that stops advancing must not hang the run
+    for (uint64_t calls = 0; calls < limit; ++calls) {
+        TextBuffer *buffer = textBufferCreate(res);
+        MarkerList markers{nullptr, nullptr};
+        ScanTarget target{buffer, &markers};
+        int result = scanner->scanBlock(target);
+        m.units++;
+        textBufferDestroy(res, &buffer);
+        markerListReleaseAll(res, markers);
+        if (result != kScanInputPending && scanner->endedInput()) break;
+    }
+    scanner.reset();
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.inputBytes = source.offset();
+    m.peakHostBytes = host.memory().peakBytes;
+    return m;
+}
+
+// The cheapest possible pass: the same 8 KiB reads, each byte copied once more into an
+// output buffer and looked at, as a pass that only moves the text would do.
+Measurement copyLoop(const GeneratedText &text) {
+    static char input[8192];
+    static char output[8192];
+    Measurement m;
+    uint64_t blanks = 0;
+    auto start = Clock::now();
+    for (uint64_t offset = 0; offset < text.size();) {
+        size_t n = text.read(offset, input, sizeof input);
+        for (size_t i = 0; i < n; ++i) {
+            output[i] = input[i];
+            blanks += input[i] == ' ';
+        }
+        asm volatile("" : : "r"(output) : "memory");
+        offset += n;
+    }
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.inputBytes = text.size();
+    m.units = blanks;
+    return m;
+}
+
+#ifdef VELMORA_BENCH_ICU
+// ICU's sentence boundaries for Spanish over the same text as UTF-16 (converted before the
+// clock starts, one unit per Windows-1252 byte, so MB/s stays per input byte).
+Measurement icuSentences(const std::u16string &text) {
+    Measurement m;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createSentenceInstance(icu::Locale("es"), status));
+    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.data()), int64_t(text.size()), &status);
+    if (U_FAILURE(status) || !iterator) {
+        m.lastResult = -1;
+        return m;
+    }
+    auto start = Clock::now();
+    iterator->setText(utext, status);
+    uint64_t sentences = 0;
+    for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next()) sentences++;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    utext_close(utext);
+    m.inputBytes = text.size();
+    m.units = sentences;
+    return m;
+}
+#endif
+
+Options parseOptions(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--small") o.smallMb = std::atof(value("--small"));
+        else if (a == "--large") o.largeMb = std::atof(value("--large"));
+        else if (a == "--reps") o.reps = std::atoi(value("--reps"));
+        else if (a == "--save-corpus") o.saveCorpus = value("--save-corpus");
+        else if (a == "--quick") o.smallMb = 0.25, o.largeMb = 4, o.reps = 1;
+        else {
+            std::fprintf(stderr, "usage: velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]\n");
+            std::exit(2);
+        }
+    }
+    if (o.reps < 1) o.reps = 1;
+    return o;
+}
+
+std::string bytesText(uint64_t bytes) {
+    char buffer[64];
+    if (bytes < 10 * 1024) std::snprintf(buffer, sizeof buffer, "%llu B", (unsigned long long)bytes);
+    else if (bytes < 10 * 1024 * 1024) std::snprintf(buffer, sizeof buffer, "%.1f KiB", double(bytes) / 1024);
+    else std::snprintf(buffer, sizeof buffer, "%.1f MiB", double(bytes) / (1024 * 1024));
+    return buffer;
+}
+
+struct Row {
+    const char *name;
+    const char *unit;
+    Measurement small, large;
+};
+
+void printRow(const Row &row, double sizeRatio) {
+    double ratio = row.small.seconds > 0 ? row.large.seconds / row.small.seconds : 0;
+    std::printf("%-34s %10.2f %10.2f %9.2f (%.0f) %12llu %-10s %10s\n", row.name, row.large.mbPerSecond(),
+                row.small.mbPerSecond(), ratio, sizeRatio, (unsigned long long)row.large.units, row.unit,
+                row.large.peakHostBytes ? bytesText(row.large.peakHostBytes).c_str() : "-");
+    if (row.large.lastResult != VM_END_OF_TEXT || row.large.blocksLeft || row.large.faults ||
+        row.large.inputBytes == 0)
+        std::printf("%-34s   ! last result %d, %llu bytes read, %llu blocks left after stdClose, %llu bad releases\n", "",
+                    row.large.lastResult, (unsigned long long)row.large.inputBytes,
+                    (unsigned long long)row.large.blocksLeft, (unsigned long long)row.large.faults);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options = parseOptions(argc, argv);
+    Machine machine = describeMachine();
+    std::string banner = stdVers() ? stdVers() : "";
+    std::printf("Velmora benchmark: %s\n", banner.substr(0, banner.find('\n')).c_str());
+    std::printf("machine: %s\n", machineLine(machine).c_str());
+
+    auto assembling = Clock::now();
+    Corpus corpus = assembleCorpus();
+    if (corpus.text.empty()) {
+        std::fprintf(stderr, "no Spanish manual pages under %s (install manpages-es)\n", kManualPageRoot);
+        return 1;
+    }
+    double assemblySeconds = std::chrono::duration<double>(Clock::now() - assembling).count();
+    std::printf("corpus: %zu pages of %s, %.2f MB of roff (UTF-8) -> %.2f MB of Windows-1252 text (%.1f s to assemble)\n",
+                corpus.pages, kManualPageRoot, double(corpus.utf8Bytes) / 1e6, double(corpus.text.size()) / 1e6,
+                assemblySeconds);
+    if (!options.saveCorpus.empty()) {
+        if (FILE *f = std::fopen(options.saveCorpus.c_str(), "wb")) {
+            std::fwrite(corpus.text.data(), 1, corpus.text.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    const size_t smallSize = size_t(options.smallMb * 1e6), largeSize = size_t(options.largeMb * 1e6);
+    const double sizeRatio = double(largeSize) / double(smallSize);
+    const std::string spellTag = "\x1B\\Spell=on\\";
+    const std::string dense = withDenseCodes(corpus.text);
+
+    GeneratedText proseSmall = literalText(textOfSize(corpus.text, smallSize));
+    GeneratedText proseLarge = literalText(textOfSize(corpus.text, largeSize));
+    GeneratedText spellSmall = literalText(spellTag + textOfSize(corpus.text, smallSize - spellTag.size()));
+    GeneratedText spellLarge = literalText(spellTag + textOfSize(corpus.text, largeSize - spellTag.size()));
+    GeneratedText denseSmall = literalText(textOfSize(dense, smallSize));
+    GeneratedText denseLarge = literalText(textOfSize(dense, largeSize));
+    size_t codes = 0;
+    for (size_t i = 0; i < denseLarge.prefix.size(); ++i) codes += denseLarge.prefix[i] == '\x1B';
+    std::printf("sizes: small %.2f MB, large %.2f MB (the corpus repeated and cut); control-dense text: %.1f codes per KB\n",
+                double(smallSize) / 1e6, double(largeSize) / 1e6, double(codes) / (double(largeSize) / 1e3));
+    std::printf("host: malloc-backed allocator, %s, reads of 8 KiB, its own 1280-byte message buffers; best of %d runs\n\n",
+                "hash-map word look-up of 33 entries", options.reps);
+
+    BenchHost host;
+    std::vector<Row> rows;
+    auto measureBoth = [&](const char *name, const char *unit, const std::function<Measurement(const GeneratedText &)> &run,
+                           const GeneratedText &small, const GeneratedText &large) {
+        Row row{name, unit, best(options.reps, [&] { return run(small); }), best(options.reps, [&] { return run(large); })};
+        rows.push_back(row);
+        std::fprintf(stderr, "  measured %s\n", name);
+    };
+    auto inMode = [&](ReadMode mode) {
+        return [&host, mode](const GeneratedText &text) { return pipeline(host, text, mode); };
+    };
+
+    measureBoth("pipeline, sentence read mode", "chunks", inMode(ReadMode::Sentence), proseSmall, proseLarge);
+    Measurement proseLookups = rows.back().large;
+    measureBoth("pipeline, word read mode", "chunks", inMode(ReadMode::Word), proseSmall, proseLarge);
+    measureBoth("pipeline, spell mode (\\Spell=on\\)", "chunks", inMode(ReadMode::Sentence), spellSmall, spellLarge);
+    measureBoth("pipeline, control-dense text", "chunks", inMode(ReadMode::Sentence), denseSmall, denseLarge);
+    measureBoth("scanner alone (TextScanner)", "blocks", [&](const GeneratedText &t) { return scannerAlone(host, t); },
+                proseSmall, proseLarge);
+    measureBoth("plain copy loop", "blanks", [](const GeneratedText &t) { return copyLoop(t); }, proseSmall, proseLarge);
+#ifdef VELMORA_BENCH_ICU
+    std::u16string utf16Small = windows1252ToUtf16(proseSmall.prefix), utf16Large = windows1252ToUtf16(proseLarge.prefix);
+    Row icu{"ICU sentence BreakIterator (es)", "sentences", best(options.reps, [&] { return icuSentences(utf16Small); }),
+            best(options.reps, [&] { return icuSentences(utf16Large); })};
+    rows.push_back(icu);
+#endif
+
+    std::printf("%-34s %10s %10s %14s %12s %-10s %10s\n", "case", "MB/s large", "MB/s small", "t_large/t_small",
+                "units", "(large)", "host peak");
+    for (const Row &row : rows) printRow(row, sizeRatio);
+
+    const Measurement &sentence = rows[0].large, &scanner = rows[4].large;
+    std::printf("\nratios (large size, throughput):\n");
+    std::printf("  pipeline (sentence) / scanner alone: %.3f  (the pipeline takes %.2fx the scanner's time)\n",
+                sentence.mbPerSecond() / scanner.mbPerSecond(), sentence.seconds / scanner.seconds);
+    std::printf("  pipeline (sentence) / copy loop:     %.4f\n", sentence.mbPerSecond() / rows[5].large.mbPerSecond());
+#ifdef VELMORA_BENCH_ICU
+    const Measurement &icuLarge = rows.back().large;
+    std::printf("  pipeline (sentence) / ICU sentences: %.3f  (ICU finds %llu sentences; the pipeline makes %llu chunks)\n",
+                sentence.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)icuLarge.units,
+                (unsigned long long)sentence.units);
+#endif
+    std::printf("linearity: t_large / t_small per case is in the table; %.0f is linear\n", sizeRatio);
+    std::printf("peak outstanding host memory, plain prose, sentence mode: %s at %.2f MB, %s at %.2f MB\n",
+                bytesText(rows[0].small.peakHostBytes).c_str(), double(smallSize) / 1e6,
+                bytesText(rows[0].large.peakHostBytes).c_str(), double(largeSize) / 1e6);
+    std::printf("word look-ups, plain prose (large): %llu calls, %llu hits (%.2f%%)\n",
+                (unsigned long long)proseLookups.lookups, (unsigned long long)proseLookups.lookupHits,
+                proseLookups.lookups ? 100.0 * double(proseLookups.lookupHits) / double(proseLookups.lookups) : 0.0);
+    std::printf("process peak RSS: %s\n", bytesText(peakRssBytes()).c_str());
+    return 0;
+}
