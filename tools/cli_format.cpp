@@ -257,7 +257,8 @@ std::string formatMessage(const ReceivedMessage &message, int number) {
     std::string out = "[" + std::to_string(number) + "] ";
     if (message.result != VM_OK)
         return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
-    out += "ok, " + (message.text.empty() ? std::string("no text") : std::to_string(message.text.size()) + " bytes") +
+    size_t length = message.text.size();
+    out += "ok, " + (length == 0 ? std::string("no text") : std::to_string(length) + (length == 1 ? " byte" : " bytes")) +
            "\n";
     if (!message.text.empty()) out += "    |" + visibleChunk(message.text) + "|\n";
     out += "    attributes " + describeAttributes(message.attributes) + "\n";

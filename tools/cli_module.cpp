@@ -38,6 +38,8 @@ void *openLibrary(const std::string &path, std::string &why) {
     if (library == nullptr) {
         const char *message = dlerror();
         why = message ? message : "dlopen failed";
+        // dlerror names the file first; the caller does too.
+        if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
     }
     return library;
 }

@@ -85,7 +85,10 @@ bool utf8ToWindows1252(const std::string &bytes, std::string &out, std::vector<T
         if (length == 0) {
             problems.push_back({line, column, "invalid UTF-8 byte " + hexByte(static_cast<unsigned char>(bytes[at])) +
                                                   " (for a Windows-1252 file use --encoding windows-1252)"});
+            // The continuation bytes behind a bad lead byte belong to the same mistake.
             length = 1;
+            while (length < 4 && at + length < bytes.size() && (static_cast<unsigned char>(bytes[at + length]) & 0xC0) == 0x80)
+                length++;
         } else {
             int byte = windows1252Of(codePoint);
             if (byte < 0)

@@ -150,8 +150,8 @@ int run(const CliOptions &options) {
     LoadedModule module;
     std::string why;
     if (!module.load(options.library, why)) {
-        error(std::string("cannot load the library ") + (options.library.empty() ? moduleFileName() : "") + ":\n" +
-              why + "(give its path with --library or in VELMORA_LIBRARY)");
+        error(std::string("cannot load the library; tried:\n") + why +
+              "velmora-cli: give its path with --library or in VELMORA_LIBRARY");
         return kExitNoLibrary;
     }
     if (options.version) {

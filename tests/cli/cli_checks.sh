@@ -1,0 +1,230 @@
+#!/bin/bash
+# cli_checks.sh <check> <velmora-cli> [runner]: one check of velmora-cli from the outside,
+# run as a user would run it (through the runner, wine-run, for the Windows program). The
+# small texts are written here with \x escapes, so every byte a check feeds is in view.
+set -u
+check=$1
+cli=$2
+runner=${3:-}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# run [args...]: the CLI's output in $work/out and $work/err, its exit status in $status.
+run() {
+    if [ -n "$runner" ]; then "$runner" "$cli" "$@" >"$work/out" 2>"$work/err"
+    else "$cli" "$@" >"$work/out" 2>"$work/err"; fi
+    status=$?
+    last="velmora-cli $*"
+}
+
+# text <name> <printf format>: writes a small input file and echoes its path.
+text() { printf "$2" >"$work/$1"; echo "$work/$1"; }
+
+fail() {
+    echo "FAIL ($check): $*"
+    echo "  command: $last"
+    echo "  exit status: $status"
+    echo "  --- stdout (first 40 lines) ---"; head -n 40 "$work/out" | sed 's/^/  /'
+    echo "  --- stderr ---"; head -n 20 "$work/err" | sed 's/^/  /'
+    failures=$((failures + 1))
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+expect_out() { grep -qF -- "$1" "$work/out" || fail "stdout lacks: $1"; }
+expect_no_out() { grep -qF -- "$1" "$work/out" && fail "stdout has: $1"; }
+expect_err() { grep -qF -- "$1" "$work/err" || fail "stderr lacks: $1"; }
+expect_out_line() { grep -qxF -- "$1" "$work/out" || fail "stdout has no line: $1"; }
+# expect_bytes <hex>: stdout is exactly these bytes.
+expect_bytes() {
+    got=$(od -An -tx1 -v "$work/out" | tr -d ' \n')
+    [ "$got" = "$1" ] || fail "stdout bytes $got, expected $1"
+}
+# keep <name>: saves stdout for a later comparison.
+keep() { cp "$work/out" "$work/$1"; }
+expect_same_as() { cmp -s "$work/$1" "$work/out" || fail "stdout differs from the run kept as $1"; }
+
+case "$check" in
+help)
+    run --help
+    expect_status 0
+    expect_out "Usage: velmora-cli [options] [FILE]"
+    expect_out "<ESC>"
+    ;;
+bad_option)
+    run --volumen 5
+    expect_status 2
+    expect_err "unknown option '--volumen'"
+    expect_err "Try 'velmora-cli --help'."
+    ;;
+bad_values)
+    run --read-mode Word
+    expect_status 2
+    expect_err "unknown read mode 'Word'"
+    run --mask 0xFFFFFFFFF
+    expect_status 2
+    expect_err "tag mask"
+    run --encoding latin1
+    expect_status 2
+    expect_err "unknown encoding"
+    run --lookup
+    expect_status 2
+    expect_err "needs a value"
+    ;;
+missing_file)
+    run "$work/no-such-file.txt"
+    expect_status 1
+    expect_err "cannot read $work/no-such-file.txt"
+    ;;
+missing_library)
+    run --library "$work/no-such-library" "$(text t.txt 'Hola.')"
+    expect_status 3
+    expect_err "cannot load the library"
+    expect_err "no-such-library"
+    ;;
+invalid_character)
+    # A CJK character at line 2, column 5 (columns count characters: the é is one).
+    run "$(text bad.txt 'Qu\xc3\xa9\nque \xe4\xb8\xad tal\n')"
+    expect_status 1
+    expect_err "bad.txt:2:5: U+4E2D"
+    expect_err "has no Windows-1252 form"
+    expect_no_out "[1]"
+    ;;
+invalid_utf8)
+    run "$(text latin.txt 'Ol\xe9\n')"
+    expect_status 1
+    expect_err "latin.txt:1:3: invalid UTF-8 byte 0xE9"
+    expect_err "--encoding windows-1252"
+    ;;
+windows_1252_input)
+    run --encoding windows-1252 "$(text latin.txt 'Ol\xe9 se\xf1or\n')"
+    expect_status 0
+    expect_out "|Olé señor"
+    ;;
+esc_notation)
+    # <ESC> becomes 0x1B; <<ESC> is the literal text; nothing else changes.
+    run --print-input "$(text esc.txt 'a<ESC>R5b <<ESC> \\e <ESC>\\Rate=5\\')"
+    expect_status 0
+    expect_bytes "611b523562203c4553433e205c65201b5c526174653d355c"
+    run --print-input --no-esc-notation "$(text esc.txt 'a<ESC>R5')"
+    expect_bytes "613c4553433e5235"
+    ;;
+print_input_converts_utf8)
+    run --print-input "$(text u.txt 'd\xc3\xadas \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d')"
+    expect_status 0
+    expect_bytes "64ed6173208020937894"
+    ;;
+sentence_split)
+    run "$(text s.txt 'Hola. Adi\xc3\xb3s.\n')"
+    expect_status 0
+    expect_out_line "    |Hola.|"
+    expect_out_line "    |Adiós.|"
+    expect_out "end of text (-5)"
+    ;;
+abbreviations_keep_the_sentence)
+    run "$(text s.txt 'El Sr. P\xc3\xa9rez y la Dra. Ruiz, en la p\xc3\xa1g. 3. Fin.\n')"
+    expect_status 0
+    expect_out_line "    |El Sr. Pérez y la Dra. Ruiz, en la pág. 3.|"
+    expect_out_line "    |Fin.|"
+    ;;
+esc_code_becomes_a_tag)
+    run "$(text r.txt 'Hola <ESC>R7mundo.\n')"
+    expect_status 0
+    expect_out_line "    |Hola mundo.|"
+    expect_out "prosody  rate 7"
+    expect_no_out "R7"
+    ;;
+tags_become_tags)
+    run "$(text t.txt 'Uno<ESC>\\Rate=5\\ dos<ESC>N42 tres<ESC>H500 cuatro<ESC>\\Spk=F3\\ cinco.\n')"
+    expect_status 0
+    expect_out "rate 5"
+    expect_out "bookmark 42"
+    expect_out "pause 500"
+    expect_out "text speaker F3"
+    ;;
+control_sequences_in_the_chunk)
+    run "$(text c.txt 'Una <ESC>\"cita<ESC>\", <ESC>/+C:\\x<ESC>/+ y <ESC>\\Spell=on\\ab<ESC>\\Spell=off\\.\n')"
+    expect_status 0
+    expect_out "⟨quote⟩"
+    expect_out "⟨verbatim⟩ C:\\x"
+    expect_out "⟨spell⟩"
+    ;;
+read_mode_word)
+    run --read-mode word "$(text w.txt 'Hola mundo')"
+    expect_status 0
+    expect_out_line "    |Hola|"
+    expect_out_line "    | mundo|"
+    ;;
+mask_lets_word_runs_through)
+    run "$(text w.txt 'Hola mundo.')"
+    expect_no_out "word-run"
+    run --mask 0xFFFF "$(text w.txt 'Hola mundo.')"
+    expect_status 0
+    expect_out "word-run word run"
+    ;;
+lookup_replaces_words)
+    run --lookup "$(text l.tsv 'casa\thogar\n# comentario\n')" "$(text l.txt 'Mi casa, (casa).\n')"
+    expect_status 0
+    expect_out_line "    |Mi hogar, (hogar).|"
+    ;;
+lookup_file_errors)
+    run --lookup "$(text l.tsv 'casa\thogar\nperro gato\n')" "$(text l.txt 'Mi casa.')"
+    expect_status 1
+    expect_err "l.tsv:2:1: no TAB between the word and its replacement"
+    ;;
+json_lines)
+    run --json "$(text j.txt 'Hola. Adi\xc3\xb3s.')"
+    expect_status 0
+    expect_out '{"n":1,"result":0,"length":5,"text":"Hola.","hex":"486f6c612e","attributes":[[0,1]],"tags":[{"type":1,"name":"summary",'
+    expect_out '"text":"Adiós."'
+    tail -n 1 "$work/out" | grep -qx '{"n":[0-9]*,"result":-5}' || fail "the last line is not the end of the text"
+    expect_no_out "end:"
+    ;;
+sample_runs)
+    run
+    expect_status 0
+    expect_out "muestra.txt"
+    expect_out_line "    |Buenos días.|"
+    expect_out "El Sr. García y la Dra. Ruiz llegaron a las 9:30; según la pág. 12 del acta,"
+    expect_out "rate 7"
+    expect_out "text speaker F3"
+    expect_out "pause 500"
+    expect_out "bookmark 42"
+    expect_out "rate 5"
+    expect_out "style whisper"
+    expect_out "⟨spell⟩"
+    expect_out "⟨verbatim⟩"
+    expect_out "⟨quote⟩"
+    expect_out "end of text (-5)"
+    ;;
+no_leaks)
+    run --verbose --mask 0xFFFF
+    expect_status 0
+    expect_err "leaks: 0 blocks, 0 tags"
+    expect_err "VELMORA (Spa ESP)"
+    grep -q "fault:" "$work/err" && fail "the host saw a fault"
+    ;;
+paused_input_changes_nothing)
+    # Pauses and reads of a few bytes split tokens across reads; the messages stay the same.
+    run --json --mask 0xFFFF
+    keep whole
+    run --json --mask 0xFFFF --pause --read-size 3
+    expect_status 0
+    expect_same_as whole
+    ;;
+host_buffers_change_nothing)
+    run --json
+    keep supplied
+    run --json --host-buffers
+    expect_status 0
+    expect_same_as supplied
+    ;;
+*)
+    echo "cli_checks.sh: no check named '$check'"
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ] && echo "PASS ($check)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,152 @@
+// How velmora-cli shows what the module returns: chunks, tags, attributes and JSON lines.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli_format.h"
+#include "velmora.h"
+
+namespace {
+
+struct Shown {
+    std::string chunk;   // code page 437, as the module delivers it
+    std::string shown;   // UTF-8
+};
+
+class VisibleChunk : public testing::TestWithParam<Shown> {};
+
+TEST_P(VisibleChunk, ShowsControlSequencesByName) { EXPECT_EQ(visibleChunk(GetParam().chunk), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, VisibleChunk, testing::Values(
+    Shown{"a \x11/ b", "a ⟨alt⟩ b"},
+    Shown{" \x11/+ C:\\x \x11/+ ", " ⟨verbatim⟩ C:\\x ⟨verbatim⟩ "},
+    Shown{"\x11/~raw\x11/~", "⟨verbatim~⟩raw⟨verbatim~⟩"},
+    Shown{" \x11\" cita", " ⟨quote⟩ cita"},
+    Shown{" \x11@N banco", " ⟨pos N⟩ banco"},
+    Shown{" \x11P4 x", " ⟨P 4⟩ x"},
+    Shown{" \x0FS o \x0FS ", " ⟨spell⟩ o ⟨spell⟩ "},
+    Shown{" \x0F" "A dir \x0F" "A ", " ⟨pron⟩ dir ⟨pron⟩ "},
+    Shown{"\x11", "⟨DC1⟩"},                         // an introducer cut off at the end
+    Shown{"\x11" "x", "⟨DC1⟩x"},
+    Shown{"\x0F" "x", "⟨SI⟩x"}));
+
+INSTANTIATE_TEST_SUITE_P(CodePage437, VisibleChunk, testing::Values(
+    Shown{"d\xA1" "as", "días"},
+    Shown{"Espa\xA4" "a \xA5", "España Ñ"},
+    Shown{"\xA8" "Qu\x82? \xAD" "Ya!", "¿Qué? ¡Ya!"},
+    Shown{"\x80\x87\x81\xE1", "Çç\xC3\xBCß"},
+    Shown{"\xAE" "a\xAF", "«a»"},
+    Shown{"\x15 3", "§ 3"},                          // the section sign's code page 437 glyph
+    Shown{"a\tb\nc\rd\x1B" "e", "a⟨TAB⟩b⟨LF⟩c⟨CR⟩d⟨ESC⟩e"},
+    Shown{std::string("a\0b", 3), "a⟨NUL⟩b"},
+    Shown{"\x01\x7F", "⟨0x01⟩⟨0x7F⟩"}));
+
+struct Decoded {
+    int32_t type;
+    uint32_t value;
+    const char *says;
+};
+
+class TagDescription : public testing::TestWithParam<Decoded> {};
+
+TEST_P(TagDescription, DecodesTheValue) {
+    ReceivedTag tag{GetParam().type, 0, 0, 0, 0, GetParam().value};
+    EXPECT_EQ(describeTag(tag), GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Summaries, TagDescription, testing::Values(
+    Decoded{VM_TAG_SUMMARY, 0x00000101, "text"},
+    Decoded{VM_TAG_SUMMARY, 0x03020101, "text speaker F3"},
+    Decoded{VM_TAG_SUMMARY, 0x01010101, "text speaker M1"},
+    Decoded{VM_TAG_SUMMARY, 0x00000002, "name code"},
+    Decoded{VM_TAG_SUMMARY, 0x00003510, "beep 5"},
+    Decoded{VM_TAG_SUMMARY, 0x00006320, "tone c"},
+    Decoded{VM_TAG_SUMMARY, 0x00000040, "articulation"},
+    Decoded{VM_TAG_SUMMARY, 0x00000080, "reset to defaults"},
+    Decoded{VM_TAG_SUMMARY, 0x00000007, "kind 0x07"}));
+
+INSTANTIATE_TEST_SUITE_P(Values, TagDescription, testing::Values(
+    Decoded{VM_TAG_PROSODY, 0x00350004, "rate 5"},
+    Decoded{VM_TAG_PROSODY, 0x00370002, "pitch 7"},
+    Decoded{VM_TAG_PROSODY, 0x00070001, "volume 7"},
+    Decoded{VM_TAG_PROSODY, 0x00380008, "S 8"},
+    Decoded{VM_TAG_PROSODY, 0x00030010, "style whisper"},
+    Decoded{VM_TAG_PROSODY, 0x00050010, "style computer"},
+    Decoded{VM_TAG_PROSODY, 0x00000010, "style normal"},
+    Decoded{VM_TAG_PROSODY, 0x00010020, "prosody 0x00010020"},
+    Decoded{VM_TAG_PAUSE, 500, "pause 500"},
+    Decoded{VM_TAG_BOOKMARK, 42, "bookmark 42"},
+    Decoded{VM_TAG_BOOKMARK, 4000000000u, "bookmark 4000000000"},
+    Decoded{VM_TAG_WAIT, 0x33, "wait 3"},
+    Decoded{VM_TAG_WORD_RUN, 0x30, "word run"},
+    Decoded{64, 9, "value 0x00000009"}));
+
+TEST(TagNames, NameEveryTypeTheModuleDelivers) {
+    EXPECT_EQ(tagTypeName(VM_TAG_SUMMARY), "summary");
+    EXPECT_EQ(tagTypeName(VM_TAG_WORD_RUN), "word-run");
+    EXPECT_EQ(tagTypeName(VM_TAG_BOOKMARK), "bookmark");
+    EXPECT_EQ(tagTypeName(VM_TAG_PROSODY), "prosody");
+    EXPECT_EQ(tagTypeName(VM_TAG_PAUSE), "pause");
+    EXPECT_EQ(tagTypeName(VM_TAG_WAIT), "wait");
+    EXPECT_EQ(tagTypeName(4), "type-4");
+}
+
+TEST(Attributes, ListOnlyTheNonZeroBytes) {
+    EXPECT_EQ(describeAttributes({1, 0, 0, 2, 0}), "0:1 3:2");
+    EXPECT_EQ(describeAttributes({0, 0}), "none");
+    EXPECT_EQ(describeAttributes({}), "none");
+}
+
+ReceivedMessage rateChunk() {
+    ReceivedMessage message;
+    message.result = VM_OK;
+    message.text = "Hola \"a\"\x11";
+    message.attributes = {1, 0, 0, 0, 0, 1, 0, 0, 0};
+    message.tags = {ReceivedTag{VM_TAG_SUMMARY, 0, 12, 0, 9, 0x00000101},
+                    ReceivedTag{VM_TAG_PROSODY, 5, 5, 5, 0, 0x00350004}};
+    return message;
+}
+
+TEST(JsonLines, CarryEveryFieldOnOneLine) {
+    EXPECT_EQ(formatMessageJson(rateChunk(), 1),
+              "{\"n\":1,\"result\":0,\"length\":9,\"text\":\"Hola \\\"a\\\"\\u0011\",\"hex\":\"486f6c612022612211\","
+              "\"attributes\":[[0,1],[5,1]],\"tags\":["
+              "{\"type\":1,\"name\":\"summary\",\"inStart\":0,\"inLength\":12,\"outStart\":0,\"outLength\":9,\"value\":257},"
+              "{\"type\":16,\"name\":\"prosody\",\"inStart\":5,\"inLength\":5,\"outStart\":5,\"outLength\":0,"
+              "\"value\":3473412}]}\n");
+}
+
+TEST(JsonLines, GiveOnlyTheResultWhenThereIsNoChunk) {
+    ReceivedMessage end;
+    end.result = VM_END_OF_TEXT;
+    EXPECT_EQ(formatMessageJson(end, 7), "{\"n\":7,\"result\":-5}\n");
+}
+
+TEST(JsonLines, DecodeTheTextFromCodePage437) {
+    ReceivedMessage message;
+    message.result = VM_OK;
+    message.text = "d\xA1" "a\\";
+    EXPECT_EQ(formatMessageJson(message, 2),
+              "{\"n\":2,\"result\":0,\"length\":4,\"text\":\"día\\\\\",\"hex\":\"64a1615c\",\"attributes\":[],\"tags\":[]}\n");
+}
+
+TEST(PeopleFormat, ShowsTheChunkBetweenBarsAndEveryTagOnItsLine) {
+    std::string shown = formatMessage(rateChunk(), 3);
+    EXPECT_EQ(shown.rfind("[3] ok, 9 bytes\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("    |Hola \"a\"⟨DC1⟩|\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("    attributes 0:1 5:1\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("summary  text "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("prosody  rate 5 "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("in 5+5 "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("out 5+0  0x00350004\n"), std::string::npos) << shown;
+}
+
+TEST(PeopleFormat, NamesResultsWithoutAChunk) {
+    ReceivedMessage message;
+    message.result = VM_END_OF_TEXT;
+    EXPECT_EQ(formatMessage(message, 4), "[4] end of text (-5)\n");
+    message.result = VM_INVALID;
+    EXPECT_EQ(formatMessage(message, 5), "[5] invalid (-3)\n");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// velmora-cli's text side: encodings, the ESC notation and the look-up file.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_text.h"
+
+namespace {
+
+struct Conversion {
+    const char *utf8;
+    const char *windows1252;
+};
+
+class Utf8ToWindows1252 : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Utf8ToWindows1252, GivesTheByteOfEveryCharacter) {
+    std::string out;
+    std::vector<TextProblem> problems;
+    EXPECT_TRUE(toWindows1252(GetParam().utf8, InputEncoding::Utf8, out, problems));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(out, GetParam().windows1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Utf8ToWindows1252, testing::Values(
+    Conversion{"Ol\xC3\xA9", "Ol\xE9"},                                      // é
+    Conversion{"\xC3\xB1\xC3\x91\xC2\xBF\xC2\xA1", "\xF1\xD1\xBF\xA1"},      // ñ Ñ ¿ ¡
+    Conversion{"\xE2\x82\xAC", "\x80"},                                      // €
+    Conversion{"\xE2\x80\x9Cx\xE2\x80\x9D", "\x93x\x94"},                    // “x”
+    Conversion{"\xC5\xB8", "\x9F"},                                          // Ÿ
+    Conversion{"\xC2\x81\xC2\x9D", "\x81\x9D"},                              // unassigned bytes pass
+    Conversion{"\xEF\xBB\xBFHola", "Hola"},                                  // a byte-order mark is skipped
+    Conversion{"a\x1B" "b\r\n", "a\x1B" "b\r\n"}));                          // controls stay
+
+struct Rejection {
+    const char *utf8;
+    int line;
+    int column;
+    const char *says;
+};
+
+class Utf8Rejections : public testing::TestWithParam<Rejection> {};
+
+TEST_P(Utf8Rejections, NameTheLineAndColumn) {
+    std::string out;
+    std::vector<TextProblem> problems;
+    EXPECT_FALSE(toWindows1252(GetParam().utf8, InputEncoding::Utf8, out, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, GetParam().line);
+    EXPECT_EQ(problems[0].column, GetParam().column);
+    EXPECT_NE(problems[0].what.find(GetParam().says), std::string::npos) << problems[0].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Utf8Rejections, testing::Values(
+    Rejection{"Hola\nque \xE4\xB8\xAD tal", 2, 5, "U+4E2D"},           // a CJK character
+    Rejection{"\xC3\xA1\xC3\xA9\xE2\x86\x92", 1, 3, "U+2192"},         // columns count characters
+    Rejection{"a\r\nb\xF0\x9F\x98\x80", 2, 2, "U+1F600"},              // CR LF is one line end
+    Rejection{"Ol\xE9", 1, 3, "invalid UTF-8 byte 0xE9"},              // Windows-1252 given as UTF-8
+    Rejection{"\xC0\x80", 1, 1, "invalid UTF-8"},                      // overlong NUL
+    Rejection{"x\xED\xA0\x80", 1, 2, "invalid UTF-8"},                 // a surrogate
+    Rejection{"ab\xE2\x82", 1, 3, "invalid UTF-8"}));                  // cut short at the end
+
+TEST(Utf8Rejections, ReportEveryCharacterAndDropNone) {
+    std::string out;
+    std::vector<TextProblem> problems;
+    EXPECT_FALSE(toWindows1252("\xE2\x86\x92 y \xE2\x86\x90\n\xCE\xB1", InputEncoding::Utf8, out, problems));
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[1].column, 5);
+    EXPECT_EQ(problems[2].line, 2);
+}
+
+TEST(Windows1252Input, PassesEveryByteUnchanged) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += char(b);
+    std::string out;
+    std::vector<TextProblem> problems;
+    EXPECT_TRUE(toWindows1252(bytes, InputEncoding::Windows1252, out, problems));
+    EXPECT_EQ(out, bytes);
+}
+
+TEST(Windows1252Text, ReadsBackAsUtf8) {
+    EXPECT_EQ(windows1252ToUtf8("Ol\xE9 \x80 \x93" "a\x94"), "Ol\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C" "a\xE2\x80\x9D");
+}
+
+struct Notation {
+    const char *written;
+    const char *read;
+};
+
+class EscNotation : public testing::TestWithParam<Notation> {};
+
+TEST_P(EscNotation, TurnsIntoTheBytesTheModuleReads) { EXPECT_EQ(expandEscNotation(GetParam().written), GetParam().read); }
+
+INSTANTIATE_TEST_SUITE_P(Forms, EscNotation, testing::Values(
+    Notation{"<ESC>R5", "\x1BR5"},
+    Notation{"<ESC>\\Rate=5\\", "\x1B\\Rate=5\\"},
+    Notation{"<ESC><ESC>", "\x1B\x1B"},
+    Notation{"<<ESC>", "<ESC>"},                       // the literal form
+    Notation{"<<<ESC>", "<<ESC>"},                     // a plain < before the literal form
+    Notation{"<ESC", "<ESC"},                          // incomplete: text
+    Notation{"<esc>", "<esc>"},                        // upper case only
+    Notation{"<ESCUELA>", "<ESCUELA>"},
+    Notation{"\\e", "\\e"},                            // backslashes are never special
+    Notation{"a\x1B" "b", "a\x1B" "b"}));              // a raw ESC passes
+
+TEST(LookupFile, ReadsWordTabReplacementLines) {
+    LookupTable table;
+    std::vector<TextProblem> problems;
+    EXPECT_TRUE(parseLookupTable("# comment\ncasa\thogar\r\n\nSr.\tse\xF1or\nvac\xEDo\t\n", table, problems));
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table["casa"], "hogar");
+    EXPECT_EQ(table["Sr."], "se\xF1or");
+    EXPECT_EQ(table["vac\xEDo"], "");
+    EXPECT_EQ(table.count("# comment"), 0u);
+}
+
+TEST(LookupFile, KeepsEverythingAfterTheFirstTab) {
+    LookupTable table;
+    std::vector<TextProblem> problems;
+    EXPECT_TRUE(parseLookupTable("a\tb\tc d", table, problems));
+    EXPECT_EQ(table["a"], "b\tc d");
+}
+
+struct BadLine {
+    std::string file;
+    int line;
+    const char *says;
+};
+
+class LookupFileErrors : public testing::TestWithParam<BadLine> {};
+
+TEST_P(LookupFileErrors, NameTheLine) {
+    LookupTable table;
+    std::vector<TextProblem> problems;
+    EXPECT_FALSE(parseLookupTable(GetParam().file, table, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, GetParam().line);
+    EXPECT_NE(problems[0].what.find(GetParam().says), std::string::npos) << problems[0].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LookupFileErrors, testing::Values(
+    BadLine{"casa\thogar\nperro gato\n", 2, "no TAB"},
+    BadLine{"\tnada\n", 1, "empty"},
+    BadLine{"casa\thogar\n#\n\ncasa\tcasita\n", 4, "already defined on line 1"},
+    BadLine{"x\t" + std::string(kMaxReplyLength + 1, 'y'), 1, "replacement is longer"},
+    BadLine{std::string(kMaxKeyLength + 1, 'k') + "\tv", 1, "never looks such words up"}));
+
+}  // namespace
