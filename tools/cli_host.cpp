@@ -1,5 +1,6 @@
 #include "cli_host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,22 @@ constexpr long kMaxPausesInRow = 1000;
 constexpr size_t kMaxTagsPerList = 100000;
 
 CliHost &hostOf(uintptr_t user) { return *reinterpret_cast<CliHost *>(user); }
+
+// A look-up key or reply for the trace: UTF-8, control bytes (an ESC, a reply's frame) by value.
+std::string traced(const std::string &windows1252) {
+    std::string out;
+    for (char c : windows1252) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20) {
+            out += windows1252ToUtf8(std::string(1, c));
+            continue;
+        }
+        char shown[12];
+        std::snprintf(shown, sizeof shown, "<0x%02X>", byte);
+        out += shown;
+    }
+    return out;
+}
 
 int32_t clampedLength(int32_t size) { return size < 0 ? 0 : size > VM_MESSAGE_BUFFER_SIZE ? VM_MESSAGE_BUFFER_SIZE : size; }
 
@@ -113,8 +130,8 @@ int32_t VM_CALLBACK CliHost::lookup(uintptr_t user, const char *text, char *repl
     auto found = host.settings_.lookup->find(text);
     bool hit = found != host.settings_.lookup->end();
     if (host.settings_.trace != nullptr) {
-        std::string line = "velmora-cli: look-up '" + windows1252ToUtf8(text) + "'";
-        line += hit ? " -> '" + windows1252ToUtf8(found->second) + "'\n" : ": miss\n";
+        std::string line = "velmora-cli: look-up '" + traced(text) + "'";
+        line += hit ? " -> '" + traced(found->second) + "'\n" : ": miss\n";
         std::fputs(line.c_str(), host.settings_.trace);
     }
     if (!hit) return VM_LOOKUP_MISS;
