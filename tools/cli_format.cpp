@@ -176,6 +176,10 @@ std::string hexBytes(const std::string &bytes) {
 
 }  // namespace
 
+std::string counted(long count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string resultName(int32_t result) {
     switch (result) {
         case VM_OK: return "ok";
@@ -257,9 +261,8 @@ std::string formatMessage(const ReceivedMessage &message, int number) {
     std::string out = "[" + std::to_string(number) + "] ";
     if (message.result != VM_OK)
         return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
-    size_t length = message.text.size();
-    out += "ok, " + (length == 0 ? std::string("no text") : std::to_string(length) + (length == 1 ? " byte" : " bytes")) +
-           "\n";
+    long length = long(message.text.size());
+    out += "ok, " + (length == 0 ? std::string("no text") : counted(length, "byte", "bytes")) + "\n";
     if (!message.text.empty()) out += "    |" + visibleChunk(message.text) + "|\n";
     out += "    attributes " + describeAttributes(message.attributes) + "\n";
     for (const ReceivedTag &tag : message.tags) {

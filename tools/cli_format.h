@@ -26,6 +26,9 @@ struct ReceivedMessage {
     std::vector<ReceivedTag> tags;
 };
 
+// "1 byte", "2 bytes": a count with its noun.
+std::string counted(long count, const char *one, const char *many);
+
 // The name of a result code ("ok", "end of text", ...).
 std::string resultName(int32_t result);
 

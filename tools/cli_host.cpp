@@ -34,7 +34,10 @@ std::string traced(const std::string &windows1252) {
     return out;
 }
 
-int32_t clampedLength(int32_t size) { return size < 0 ? 0 : size > VM_MESSAGE_BUFFER_SIZE ? VM_MESSAGE_BUFFER_SIZE : size; }
+// A chunk length is trusted only as far as the message buffer reaches.
+int32_t clampedLength(int32_t size) {
+    return size < 0 ? 0 : size > VM_MESSAGE_BUFFER_SIZE ? VM_MESSAGE_BUFFER_SIZE : size;
+}
 
 }  // namespace
 
@@ -145,12 +148,13 @@ int32_t VM_CALLBACK CliHost::lookup(uintptr_t user, const char *text, char *repl
 std::vector<ReceivedTag> CliHost::takeTags(TagNode *list) {
     std::vector<ReceivedTag> received;
     while (list != nullptr) {
-        if (tags_.erase(list) == 0) {
-            report_.faults.push_back("a tag list holds a tag the host never allocated or already freed");
-            break;
-        }
         if (received.size() == kMaxTagsPerList) {
             report_.faults.push_back("a tag list longer than " + std::to_string(kMaxTagsPerList) + " tags");
+            break;
+        }
+        // A tag met twice (a list that loops) is no longer in the set: the walk stops there.
+        if (tags_.erase(list) == 0) {
+            report_.faults.push_back("a tag list holds a tag the host never allocated or already freed");
             break;
         }
         received.push_back(ReceivedTag{list->type, list->inStart, list->inLength, list->outStart, list->outLength,
@@ -314,9 +318,9 @@ int runSession(const ModuleApi &api, CliHost &host, const SessionOptions &option
     int code = sendCommands(api, handle, options, err) ? exchangeMessages(api, host, handle, options, out, err, totals)
                                                        : kExitFailed;
     if (!options.json) {
-        std::string summary = "end: " + std::to_string(totals.messages) + " messages, " +
-                              std::to_string(totals.chunks) + " with text, " + std::to_string(totals.tags) + " tags";
-        if (totals.pauses != 0) summary += ", " + std::to_string(totals.pauses) + " answers of no text yet";
+        std::string summary = "end: " + counted(totals.messages, "message", "messages") + ", " +
+                              std::to_string(totals.chunks) + " with text, " + counted(totals.tags, "tag", "tags");
+        if (totals.pauses != 0) summary += ", " + counted(totals.pauses, "answer", "answers") + " of no text yet";
         write(out, summary + "\n");
     }
     int32_t closed = api.close(handle);

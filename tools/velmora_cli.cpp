@@ -57,8 +57,9 @@ bool readFile(const std::string &path, std::string &bytes, std::string &why) {
         why = std::strerror(errno);
         return false;
     }
+    errno = 0;
     bool ok = readStream(stream, bytes);
-    if (!ok) why = "read error";
+    if (!ok) why = errno != 0 ? std::strerror(errno) : "read error";
     std::fclose(stream);
     return ok;
 }
@@ -160,8 +161,8 @@ int run(const CliOptions &options) {
     }
     if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
     if (!options.json)
-        std::printf("%s | %s, %s bytes\n", firstLine(module.api().vers()).c_str(), name.c_str(),
-                    std::to_string(text.size()).c_str());
+        std::printf("%s | %s, %s\n", firstLine(module.api().vers()).c_str(), name.c_str(),
+                    counted(long(text.size()), "byte", "bytes").c_str());
 
     HostSettings settings;
     settings.text = text;
