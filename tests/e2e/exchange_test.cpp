@@ -1,0 +1,137 @@
+// The message exchange as a host sees it: buffers, results and the end of a text.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host.h"
+
+namespace {
+
+class Exchange : public testing::Test {
+protected:
+    void SetUp() override { handle = host.open(); }
+    void TearDown() override {
+        EXPECT_EQ(stdClose(handle), VM_OK);
+        EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
+        EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+    }
+    int32_t get(MessageBlock &block, TagNode *&tags) {
+        tags = nullptr;
+        int32_t result = stdGetMessage(handle, &block, &tags);
+        host.freeTags(tags);
+        return result;
+    }
+    static MessageBlock emptyBlock() {
+        MessageBlock block{};
+        block.slots = 2;
+        return block;
+    }
+    void releaseBuffers(MessageBlock &block) {
+        for (auto &slot : block.slot)
+            if (slot.buffer) host.releaseHostBlock(slot.buffer), slot.buffer = nullptr;
+    }
+    FakeHost host;
+    int32_t handle = 0;
+};
+
+TEST_F(Exchange, SuppliedBuffersStayWithTheHostOnlyWhenAChunkCame) {
+    host.feed("Hola mundo, esto es una frase de prueba con cuarenta");
+    host.pauseInput();
+    MessageBlock block = emptyBlock();
+    TagNode *tags;
+    EXPECT_EQ(get(block, tags), VM_NO_TEXT_YET);
+    EXPECT_EQ(block.attached, 0);
+    EXPECT_EQ(block.slot[0].buffer, nullptr);
+    EXPECT_EQ(block.slot[1].buffer, nullptr);
+    EXPECT_EQ(host.liveBlocks(VM_KIND_MESSAGE_BUFFER), 0u);
+
+    EXPECT_EQ(get(block, tags), VM_OK);
+    EXPECT_EQ(block.attached, 2);
+    ASSERT_NE(block.slot[0].buffer, nullptr);
+    EXPECT_EQ(block.slot[0].size, 52);
+    EXPECT_EQ(block.slot[1].size, 52);
+    EXPECT_EQ(std::string(static_cast<char *>(block.slot[0].buffer)),
+              "Hola mundo, esto es una frase de prueba con cuarenta");
+    releaseBuffers(block);
+}
+
+TEST_F(Exchange, BadBlocksAreRefused) {
+    MessageBlock block = emptyBlock();
+    block.slots = 1;
+    TagNode *tags = reinterpret_cast<TagNode *>(&block);
+    EXPECT_EQ(stdGetMessage(handle, &block, &tags), VM_INVALID);
+    EXPECT_EQ(tags, nullptr);
+
+    char small[1000];
+    block = emptyBlock();
+    block.slot[0] = MessageSlot{1000, small};
+    EXPECT_EQ(get(block, tags), VM_BUFFER_FAILED);
+    EXPECT_EQ(stdGetMessage(handle, nullptr, &tags), VM_INVALID);
+    block = emptyBlock();
+    EXPECT_EQ(stdGetMessage(handle, &block, nullptr), VM_INVALID);
+}
+
+TEST_F(Exchange, HostBuffersAreUsedAsTheyAre) {
+    host.feed("Uno.");
+    std::vector<char> text(1280, 'x'), attributes(1280, 'x');
+    MessageBlock block = emptyBlock();
+    block.slot[0] = MessageSlot{1280, text.data()};
+    block.slot[1] = MessageSlot{1300, attributes.data()};
+    TagNode *tags;
+    EXPECT_EQ(get(block, tags), VM_OK);
+    EXPECT_EQ(block.attached, 0);
+    EXPECT_EQ(block.slot[0].buffer, text.data());
+    EXPECT_EQ(std::string(text.data()), "Uno.");
+    EXPECT_EQ(attributes[0], 1);   // the summary tag
+    for (int i = 1; i < 1280; ++i) ASSERT_EQ(attributes[size_t(i)], 0) << i;
+}
+
+TEST_F(Exchange, ATextEndsWithEndOfTextAndTheNextCallStartsAnew) {
+    host.feed("Uno. Dos.");
+    auto first = collectMessages(host, handle);
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first.back().result, VM_END_OF_TEXT);
+    host.feed("Tres.");
+    auto second = collectMessages(host, handle);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.front().text, "Tres.");
+    EXPECT_EQ(second.back().result, VM_END_OF_TEXT);
+}
+
+TEST_F(Exchange, ResetDiscardsWhatIsPendingAndGoesOnWithNewInput) {
+    host.feed("Uno. Dos. ");
+    MessageBlock block = emptyBlock();
+    TagNode *tags;
+    ASSERT_EQ(get(block, tags), VM_OK);
+    EXPECT_EQ(std::string(static_cast<char *>(block.slot[0].buffer)), "Uno.");
+    releaseBuffers(block);
+    const char *reset[] = {"reset"};
+    EXPECT_EQ(stdCommand(handle, 1, reset, 0, nullptr), VM_OK);
+    host.feed("Tres.");   // "Dos." was buffered by the scanner and is gone
+    auto rest = collectMessages(host, handle);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front().text, "Tres.");
+    EXPECT_EQ(rest.back().result, VM_END_OF_TEXT);
+}
+
+TEST_F(Exchange, WithoutAnInputCallbackEveryTextIsEmpty) {
+    stdClose(handle);
+    host.setCallback(VM_SLOT_INPUT, nullptr);
+    handle = host.open();
+    auto messages = collectMessages(host, handle);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].result, VM_END_OF_TEXT);
+}
+
+TEST_F(Exchange, AnEmptySentenceInTheMiddleDoesNotEndTheText) {
+    // A word of 300 bytes is dropped, so the sentence it ends is empty.
+    host.feed(std::string(300, 'a') + "; 5 y seis.");
+    auto messages = collectMessages(host, handle);
+    std::string text;
+    for (auto &m : messages) text += m.text;
+    EXPECT_EQ(text, "5 y seis.");
+    EXPECT_EQ(messages.back().result, VM_END_OF_TEXT);
+}
+
+}  // namespace

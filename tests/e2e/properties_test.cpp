@@ -1,0 +1,85 @@
+// Properties that hold for every text: pauses change nothing, and no failed allocation
+// crashes, hangs or leaks.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host.h"
+
+namespace {
+
+const char *const kTexts[] = {
+    "Hola. Adios.",
+    "El Sr. P\xE9rez vive en la pág. 5.\r\nOtra l\xEDnea.\n\nP\xE1rrafo nuevo: 3 cosas; 4 m\xE1s.",
+    "\x1BR5casa\x1B\\Pau=200\\ blanca. \x1BN42Fin.",
+    "Texto \x1B/+ literal \x1B/~ y\ttab \x1B/+ normal.",
+    "\x1B\\Spell=on\\ab c\x1B\\Spell=off\\ d. \x1BSF3Voz. \x1B" "B5 \x1B" "T12",
+    "\xBFQu\xE9? \xA1S\xED! \"Dijo hola.\" Y se fue.\x1B" "E M\xE1s\x1B" "C. y menos",
+    "\x1BM3uno\ndos.\n\ntres\x1BM2 cuatro. Cinco",
+};
+
+std::vector<Message> run(const std::string &text, bool pauses, const std::vector<const char *> &command = {}) {
+    FakeHost host;
+    int32_t handle = host.open();
+    if (!command.empty()) stdCommand(handle, int32_t(command.size()), command.data(), 0, nullptr);
+    host.feed(text);
+    if (pauses) {
+        host.setReadLimit(1);
+        host.setPauseAfterEveryRead(true);
+    }
+    auto messages = collectMessages(host, handle);
+    stdClose(handle);
+    EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
+    return messages;
+}
+
+std::string render(const std::vector<Message> &messages) {
+    std::string out;
+    for (auto &m : messages) {
+        out += std::to_string(m.result) + " [" + escapeBytes(m.text) + "]";
+        for (auto &t : m.tags)
+            out += " " + std::to_string(t.type) + ":" + std::to_string(t.value) + "@" + std::to_string(t.inStart) +
+                   "+" + std::to_string(t.inLength) + "/" + std::to_string(t.outStart) + "+" +
+                   std::to_string(t.outLength);
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(PausedInput, PausingAfterEveryByteChangesNothing) {
+    for (const char *mode : {"sentence", "word", "spell", "terminator"}) {
+        for (const char *text : kTexts) {
+            SCOPED_TRACE(std::string(mode) + ": " + escapeBytes(text));
+            std::vector<const char *> command = {"set", "readmode", mode};
+            EXPECT_EQ(render(run(text, true, command)), render(run(text, false, command)));
+        }
+    }
+}
+
+TEST(FailedAllocations, NoFailureCrashesHangsOrLeaks) {
+    std::string text;
+    for (const char *t : kTexts) text += std::string(t) + "\n";
+    FakeHost probe;
+    int32_t handle = probe.open();
+    probe.feed(text);
+    collectMessages(probe, handle);
+    stdClose(handle);
+    int total = probe.allocations() + 5;
+    for (int nth = 1; nth <= total; ++nth) {
+        SCOPED_TRACE(nth);
+        FakeHost host;
+        host.failAllocation(nth);
+        handle = host.open();
+        if (handle > 0) {
+            host.feed(text);
+            auto messages = collectMessages(host, handle, 5000);
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(stdClose(handle), VM_OK);
+        }
+        EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
+        EXPECT_TRUE(host.faults().empty()) << host.faults().front();
+    }
+}
+
+}  // namespace
