@@ -1,3 +1,6 @@
+// The scanner object and its block assembly: input, reset, modes, and the operations that
+// open, close and hand over blocks. The rule actions are in scanner_actions.cpp, the host
+// word look-up in word_lookup.cpp.
 #include "scanner/text_scanner.h"
 
 #include <cstring>
@@ -63,6 +66,7 @@ bool TextScanner::resetScanner(bool full) {
     colonStop_ = false;
     newRun_ = true;
     openRun_ = nullptr;
+    tagMarker_ = nullptr;
     markerListReleaseAll(resources_, pendingMarkers_);
     currentList_ = nullptr;
     textBufferDestroy(resources_, &outText_);
@@ -93,8 +97,10 @@ Marker *TextScanner::addMarker(int32_t type, uint32_t inStart, uint32_t inLength
 
 // ---- Block assembly ---------------------------------------------------------------------
 
+bool TextScanner::hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
+
 void TextScanner::blockPreamble() {
-    if ((outText_ && !textBufferIsEmpty(*outText_)) || !markerListEmpty(blockMarkers_)) return;
+    if (hasText() || !markerListEmpty(blockMarkers_)) return;
     if (markerListEmpty(pendingMarkers_)) {
         auto point = [&](int32_t type, int32_t value) {
             markerAppend(resources_, blockMarkers_, type, inPos_, 0, outPos_, 0, value);
@@ -118,13 +124,12 @@ void TextScanner::blockPreamble() {
                 if (m->type == type) return m;
             return nullptr;
         };
+        // A pending switch-off of a mode that the new block does not restate says nothing.
         auto dropIfOff = [&](Marker *m) {
             if (m && m->value == 0) {
                 markerListUnlink(pendingMarkers_, m);
                 markerRelease(resources_, m);
-                return true;
             }
-            return false;
         };
 
         Marker *spell = firstPending(kMarkerSpell);
@@ -168,13 +173,24 @@ void TextScanner::closeBlock(int32_t value) {
     start->value = value;
 }
 
+// The text goes straight from our buffer into the target's: they are different buffers,
+// so no temporary copy is needed, and there is no copy whose allocation could fail and
+// leave the old text behind to be mistaken for the start of the next block. If the
+// target cannot take it, the text is lost, but it is dropped here all the same.
 void TextScanner::handOver(ScanTarget &target) {
-    if (outText_ && target.text && !textBufferIsEmpty(*outText_)) textBufferTransfer(resources_, *target.text, *outText_);
-    if (outText_) textBufferCompact(*outText_);
-    if (target.markers) {
-        markerListSplice(*target.markers, blockMarkers_);
+    if (hasText()) {
+        if (target.text)
+            textBufferAppend(resources_, *target.text, outText_->text + outText_->readPos,
+                             textBufferRemaining(*outText_));
+        outText_->readPos = outText_->length;
+        textBufferCompact(*outText_);
     }
+    if (target.markers) markerListSplice(*target.markers, blockMarkers_);
+    else markerListReleaseAll(resources_, blockMarkers_);
     blockMarkers_ = MarkerList{nullptr, nullptr};
+    // Handed-over markers belong to the caller now.
+    openRun_ = nullptr;
+    tagMarker_ = nullptr;
 }
 
 int TextScanner::closeAndHandOver(ScanTarget &target, int32_t value, int result) {
@@ -191,7 +207,7 @@ static bool needsNoText(int32_t type) {
 }
 
 void TextScanner::endOfInputCleanup() {
-    if ((outText_ && !textBufferIsEmpty(*outText_)) || !blockMarkers_.head || !blockMarkers_.head->next) return;
+    if (hasText() || !blockMarkers_.head || !blockMarkers_.head->next) return;
     bool needsText = false;
     for (Marker *m = blockMarkers_.head->next; m; m = m->next) needsText |= !needsNoText(m->type);
     if (!needsText) return;
@@ -202,6 +218,7 @@ void TextScanner::endOfInputCleanup() {
             before->next = next;
             if (blockMarkers_.tail == m) blockMarkers_.tail = before;
             if (openRun_ == m) openRun_ = nullptr;
+            if (tagMarker_ == m) tagMarker_ = nullptr;
             markerRelease(resources_, m);
         } else {
             before = m;
@@ -221,34 +238,27 @@ void TextScanner::wordRunStep(uint32_t length) {
     }
 }
 
-// ---- Actions -------------------------------------------------------------------------------
+// ---- A block whose text is full ---------------------------------------------------------
+// A TextBuffer takes at most kTextBufferMaxLength bytes and refuses the rest, and refused
+// text would be lost. So an action that appends first asks whether its bytes could fail
+// to fit (keeping kUncheckedSpace for the one space that may follow a mark unasked); if
+// so, the open block goes out as it is, as if a line had ended there, and the match is
+// scanned again at the start of the next block. A block without text never goes out this
+// way: every checked append fits into an empty buffer.
 
-// Positions advance whether or not the text could be appended: a failed allocation loses
-// the bytes, never the positions of what follows.
-void TextScanner::appendOutput(const char *bytes, uint32_t count) {
-    if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
-    outPos_ += count;
+bool TextScanner::blockIsFullFor(uint32_t bytes) const {
+    if (!hasText()) return false;
+    return textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
 }
 
-void TextScanner::appendWord() {
-    uint32_t n = uint32_t(yyleng);
-    wordRunStep(n);
-    appendOutput(yytext, n);
-    inPos_ += n;
+int TextScanner::handOverFullBlock(ScanTarget &target) {
+    return closeAndHandOver(target, kBlockEndLine, kScanBlockEndedLine);
 }
 
-void TextScanner::appendBlank() {
-    appendOutput(" ", 1);
-    inPos_ += uint32_t(yyleng);
-    newRun_ = true;
-}
-
-void TextScanner::dropBytes() { inPos_ += uint32_t(yyleng); }
-
-int TextScanner::endOfInput(ScanTarget &target) {
-    setCondition(kInitial);
-    endedInput_ = true;
-    endOfInputCleanup();
-    flushPending();
-    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+// A word appends itself, or the look-up's reply, which may fill the reply area less the
+// NUL; a dropped word appends nothing.
+uint32_t TextScanner::wordRoom() const {
+    uint32_t length = uint32_t(yyleng);
+    if (length > kLongestWord) return 0;
+    return lookupFn_ ? kReplyAreaSize - 1 : length;
 }

@@ -27,7 +27,23 @@ struct ScanTarget {
 constexpr int kScanInputPending = -1;   // the host had no text for now; call again
 constexpr int kScanBlockAtEnd = 0;      // a block handed over at the end of input or by a name code
 constexpr int kScanBlockEnded = 1;      // a block handed over by a sentence end, flush or mode code
-constexpr int kScanBlockEndedLine = 2;  // ... by a blank line, a line end in terminator mode, a flush there
+constexpr int kScanBlockEndedLine = 2;  // ... by a blank line, a line end in terminator mode, a flush
+                                        // there, or because its text was full
+// What an action that may end the block answers when it did not.
+constexpr int kKeepScanning = -100;
+
+// Words longer than this are dropped: they are never looked up, so that a word with the
+// bytes a look-up restores around its reply stays far below the reply area.
+constexpr uint32_t kLongestWord = 256;
+// Each look-up call has a reply area of this size; the callback is not told the size.
+constexpr uint32_t kReplyAreaSize = 1024;
+// Indices into a look-up's working copy are 16-bit; longer tokens are not looked up.
+constexpr uint32_t kLongestLookup = 65535;
+// After a mark, rule 90 or ESC C may add one space without checking the room left, so
+// every checked append leaves this much.
+constexpr uint32_t kUncheckedSpace = 1;
+// The longest token an alternate mode appends in one piece; longer ones are cut.
+constexpr uint32_t kLongestToken = kTextBufferMaxLength - kUncheckedSpace;
 
 class TextScanner : public yyFlexLexer {
 public:
@@ -87,13 +103,84 @@ private:
     int closeAndHandOver(ScanTarget &target, int32_t value, int result);
     void endOfInputCleanup();
     void wordRunStep(uint32_t length);
+    bool hasText() const;
+    bool blockIsFullFor(uint32_t bytes) const;
+    int handOverFullBlock(ScanTarget &target);
+    uint32_t wordRoom() const;
 
-    // ---- Actions ---------------------------------------------------------------------
+    // ---- Escape sequences ------------------------------------------------------------------
+    void openCode(int32_t resumeIn);
+    void openTag(int32_t resumeIn);
+    void resumeAfterEscape() { setCondition(returnCondition_); }
+    Marker *escapeMarker(int32_t type, int32_t value);
+    void codeMarker(int32_t type, int32_t value);
+    int flushCode(ScanTarget &target);
+    void continueCode();
+    int verbatimCode(ScanTarget &target);
+    int alternateCode(ScanTarget &target);
+    int readModeCode(ScanTarget &target);
+    void resetModes();
+    void resetCode();
+    void resetTag();
+    int nameCode(ScanTarget &target, char *identifier, bool inTag);
+    void pronunciationTag();
+    void tagMarker(int32_t type, int32_t value);
+    void spellTag(uint32_t on);
+    void pronunciationModeTag(uint32_t addr);
+    void emptyTag();
+    void unknownTagByte();
+    void closeTag();
+    void closeVerbatim();
+    void verbatimByte();
+
+    // ---- Values of codes and tags ----------------------------------------------------------
+    static int32_t oneToNine(uint32_t value);
+    static int32_t atMostNine(uint32_t value);
+    static int32_t pauseLength(uint32_t value);
+    static int32_t speaker(char letter, uint32_t number);
+    static int32_t toneLetter(char letter);
+    static int32_t partOfSpeech(char letter);
+    uint32_t codeNumber(int skip) const;
+    const char *tagDigits() const;
+    uint32_t tagNumber() const;
+    int32_t tagSpeaker() const;
+    char *tagIdentifier();
+
+    // ---- Running text ------------------------------------------------------------------------
     void appendOutput(const char *bytes, uint32_t count);
-    void appendWord();
-    void appendBlank();
+    void appendAsIs();
+    void appendWordText();
+    void word();
+    void wordEndingInMark();
+    bool isAbbreviation();
+    void singleMark();
+    void blank();
     void dropBytes();
+    int blankLine(ScanTarget &target);
+    int lineEndInTermMode(ScanTarget &target);
+
+    // ---- The decision after a terminator mark ---------------------------------------------
+    void enterSentenceEnd(char mark);
+    int blankLineAfterMark(ScanTarget &target);
+    int blankLineAfterGap(ScanTarget &target);
+    void gapAfterMark();
+    bool closingMarkDecides() const;
+    void noSentenceEnd(int32_t textCondition);
+    void noSentenceEndAfterGap();
+    int sentenceEnd(ScanTarget &target, int32_t textCondition);
+    void altGapAfterMark();
+
+    // ---- End of input ----------------------------------------------------------------------
     int endOfInput(ScanTarget &target);
+    int endAfterMark(ScanTarget &target);
+    int endInVerbatim(ScanTarget &target);
+
+    // ---- Host word look-up -----------------------------------------------------------------
+    bool wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength);
+    int32_t askHost(char *copy, int32_t from, int32_t end, char *reply, uint16_t &count);
+    bool findVariant(char *copy, int32_t length, char *reply, int32_t &start, int32_t &end, uint16_t &count);
+    bool shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end, char *reply,
+                    uint16_t count);
 
     void setCondition(int condition) { yy_start = 1 + 2 * condition; }
     Marker *addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart, uint32_t outLength,
@@ -110,7 +197,9 @@ private:
     Marker *openRun_ = nullptr;
     bool newRun_ = true;
     bool colonStop_ = false;
-    bool tagMarkerOpen_ = false;
+    // The marker that the tag being read made, whose span its closing backslash extends;
+    // null when the tag made none (then the backslash must not touch an earlier marker).
+    Marker *tagMarker_ = nullptr;
     uint32_t escInPos_ = 0;
     uint32_t inPos_ = 0;
     uint32_t escOutPos_ = 0;

@@ -1,0 +1,478 @@
+// The rule actions of scanner.l: escape codes and tags, running text, the decision after
+// a terminator mark, and the end of the input. Every action counts the bytes it consumes
+// in inPos and the bytes it appends in outPos; both are unsigned and wrap in a defined way
+// on a text of more than 4 GiB.
+#include <cstring>
+
+#include "scanner/text_scanner.h"
+
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+// Decimal digits as an unsigned 32-bit number. Digits beyond its range saturate, so that
+// an absurd number still meets the value limits as "very large" rather than wrapping to
+// some small value.
+uint32_t readNumber(const char *digits) {
+    uint32_t value = 0;
+    for (; isDigit(*digits); ++digits) {
+        uint32_t digit = uint32_t(*digits - '0');
+        if (value > (0xFFFFFFFFu - digit) / 10) return 0xFFFFFFFFu;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---- Value limits -------------------------------------------------------------------------
+
+int32_t TextScanner::oneToNine(uint32_t value) { return value == 0 ? 1 : value > 9 ? 9 : int32_t(value); }
+int32_t TextScanner::atMostNine(uint32_t value) { return value > 9 ? 9 : int32_t(value); }
+
+int32_t TextScanner::pauseLength(uint32_t value) {
+    constexpr uint32_t kLongestPause = 10000000;
+    return value == 0 ? 1 : value > kLongestPause ? int32_t(kLongestPause) : int32_t(value);
+}
+
+// The speaker's number, with the voice's sex in the upper half: F 0x20000, M 0x10000.
+int32_t TextScanner::speaker(char letter, uint32_t number) {
+    int32_t sex = (letter == 'F' || letter == 'f') ? 0x20000 : 0x10000;
+    return oneToNine(number) + sex;
+}
+
+// Tone letters a-f and A-F stand for 10 to 15.
+int32_t TextScanner::toneLetter(char letter) {
+    return letter >= 'a' ? int32_t(letter) - ('a' - 10) : int32_t(letter) - ('A' - 10);
+}
+
+int32_t TextScanner::partOfSpeech(char letter) { return int32_t(static_cast<signed char>(letter)); }
+
+uint32_t TextScanner::codeNumber(int skip) const { return readNumber(yytext + skip); }
+
+// A tag's number starts at the first digit of the match: the tag spacing and the name
+// before it hold none.
+const char *TextScanner::tagDigits() const {
+    const char *p = yytext;
+    while (*p && !isDigit(*p)) ++p;
+    return p;
+}
+
+uint32_t TextScanner::tagNumber() const { return readNumber(tagDigits()); }
+
+// Spk=F1: the letter stands right before the digits.
+int32_t TextScanner::tagSpeaker() const {
+    const char *digits = tagDigits();
+    return speaker(digits[-1], readNumber(digits));
+}
+
+// Pp=name: the identifier starts at the first letter after "="; only tag spacing is
+// between them.
+char *TextScanner::tagIdentifier() {
+    char *p = std::strchr(yytext, '=');
+    while (!isAsciiLetter(*p)) ++p;
+    return p;
+}
+
+// ---- Escape sequences -------------------------------------------------------------------
+
+void TextScanner::openCode(int32_t resumeIn) {
+    returnCondition_ = resumeIn;
+    escInPos_ = inPos_;
+    escOutPos_ = outPos_;
+    inPos_ += uint32_t(yyleng);
+    setCondition(kEscCode);
+}
+
+void TextScanner::openTag(int32_t resumeIn) {
+    returnCondition_ = resumeIn;
+    tagMarker_ = nullptr;
+    escInPos_ = inPos_;
+    escOutPos_ = outPos_;
+    inPos_ += uint32_t(yyleng);
+    setCondition(kEscTag);
+}
+
+// A marker made inside an escape sequence covers it from the ESC to the end of the
+// current match.
+Marker *TextScanner::escapeMarker(int32_t type, int32_t value) {
+    return addMarker(type, escInPos_, inPos_ + uint32_t(yyleng) - escInPos_, escOutPos_, outPos_ - escOutPos_,
+                     value);
+}
+
+void TextScanner::codeMarker(int32_t type, int32_t value) {
+    escapeMarker(type, value);
+    inPos_ += uint32_t(yyleng);
+    setCondition(returnCondition_);
+}
+
+// ESC E ends the block only when there is text to end; right after a mark the markers met
+// since stay in this block, as the code asks for this text to be spoken now.
+int TextScanner::flushCode(ScanTarget &target) {
+    inPos_ += 1;
+    setCondition(baseCondition_);
+    if (!hasText()) return kKeepScanning;
+    if (isAfterTerm(returnCondition_)) flushPending();
+    int result = (baseCondition_ & 2) ? kScanBlockEndedLine : kScanBlockEnded;
+    return closeAndHandOver(target, kBlockEndFlush, result);
+}
+
+// ESC C after a mark: the sentence goes on. The blanks dropped after the mark come back
+// as one space (the normal modes only; the alternate ones dropped none into the text).
+void TextScanner::continueCode() {
+    if (returnCondition_ == kAfterTerm || returnCondition_ == kAfterTermGap) appendOutput(" ", 1);
+    inPos_ += 1;
+    flushPending();
+    setCondition(baseCondition_);
+}
+
+// Mode codes right after a mark end the sentence there: the new mode starts a new block,
+// whose first markers are the pending ones, this code's included.
+int TextScanner::verbatimCode(ScanTarget &target) {
+    bool plus = yytext[1] == '+';
+    setCondition(plus ? kSkipToPlus : kSkipToTilde);
+    escapeMarker(kMarkerTextMode, plus ? 2 : 3);
+    inPos_ += uint32_t(yyleng);
+    if (!isAfterTerm(returnCondition_)) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+int TextScanner::alternateCode(ScanTarget &target) {
+    baseCondition_ ^= 1;
+    escapeMarker(kMarkerTextMode, isAlternateBase(baseCondition_) ? 1 : 0);
+    inPos_ += uint32_t(yyleng);
+    setCondition(baseCondition_);
+    if (!isAfterTerm(returnCondition_)) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+// ESC M n: 0 spell, 1 word, 2 sentence, 3 terminator. Only the terminator read mode
+// changes how the text is scanned (bit 1 of the base condition).
+int TextScanner::readModeCode(ScanTarget &target) {
+    uint32_t mode = codeNumber(1);
+    if (mode > 3) mode = 3;
+    if (mode == 2) baseCondition_ &= 1;
+    if (mode == 3) baseCondition_ |= 2;
+    setCondition(baseCondition_);
+    escapeMarker(kMarkerReadMode, int32_t(mode));
+    inPos_ += uint32_t(yyleng);
+    if (!isAfterTerm(returnCondition_)) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+// ESC F and the tag Rst put spell and pronunciation back to their defaults (saying so
+// with markers only when they were not) and leave the terminator read mode; the
+// alternate mode stays. A decision after a mark stays open.
+void TextScanner::resetModes() {
+    if (spellOn_ != 0) {
+        escapeMarker(kMarkerSpell, 0);
+        spellOn_ = 0;
+    }
+    if (pronAddr_ != 0) {
+        escapeMarker(kMarkerPronunciation, 0);
+        pronAddr_ = 0;
+    }
+    baseCondition_ &= 1;
+    if (!isAfterTerm(returnCondition_)) returnCondition_ = baseCondition_;
+    tagMarker_ = escapeMarker(kMarkerReset, 0);
+    inPos_ += uint32_t(yyleng);
+}
+
+void TextScanner::resetCode() {
+    resetModes();
+    setCondition(returnCondition_);
+}
+
+void TextScanner::resetTag() {
+    resetModes();
+    setCondition(kTagRest);
+}
+
+// ESC %name and Pp=name: a marker that owns a lower-case copy of the name, and the block
+// ends with it. "text" names the default and is no marker. Without memory for the copy
+// the marker is left out, as any marker that cannot be allocated, but the block still
+// ends here, as the code asks.
+int TextScanner::nameCode(ScanTarget &target, char *identifier, bool inTag) {
+    for (char *p = identifier; *p; ++p) *p = toLowerAscii(*p);
+    uint32_t length = uint32_t(yyleng);
+    if (std::strcmp(identifier, "text") == 0) {
+        inPos_ += length;
+        if (inTag) {
+            tagMarker_ = nullptr;
+            setCondition(kTagRest);
+        } else {
+            setCondition(returnCondition_);
+        }
+        return kKeepScanning;
+    }
+    // The match is longer than the identifier, so it has room for the NUL.
+    auto *copy = static_cast<char *>(hostAllocate(resources_, length));
+    if (copy) {
+        std::memcpy(copy, identifier, std::strlen(identifier) + 1);
+        Marker *marker = escapeMarker(kMarkerName, 0);
+        if (marker) marker->name = copy;
+        else hostRelease(resources_, copy);
+    }
+    endOfInputCleanup();
+    inPos_ += length;
+    setCondition(inTag ? kEscTag : returnCondition_);
+    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+}
+
+// The tag goes to the host's look-up, which may mark the text with a framed reply; the
+// reply itself is not used. A tag too long for the look-up's 16-bit indices is not looked
+// up at all.
+void TextScanner::pronunciationTag() {
+    uint32_t length = uint32_t(yyleng);
+    if (length <= kLongestLookup) {
+        char reply[kReplyAreaSize];
+        uint32_t replyLength = 0;
+        wordLookup(yytext, length, reply, replyLength);
+    }
+    inPos_ += length;
+}
+
+void TextScanner::tagMarker(int32_t type, int32_t value) {
+    tagMarker_ = escapeMarker(type, value);
+    inPos_ += uint32_t(yyleng);
+    setCondition(kTagRest);
+}
+
+// Spell and pronunciation tags say something only when they change the state.
+void TextScanner::spellTag(uint32_t on) {
+    tagMarker_ = spellOn_ != on ? escapeMarker(kMarkerSpell, int32_t(on)) : nullptr;
+    spellOn_ = on;
+    inPos_ += uint32_t(yyleng);
+    setCondition(kTagRest);
+}
+
+void TextScanner::pronunciationModeTag(uint32_t addr) {
+    tagMarker_ = pronAddr_ != addr ? escapeMarker(kMarkerPronunciation, int32_t(addr)) : nullptr;
+    pronAddr_ = addr;
+    inPos_ += uint32_t(yyleng);
+    setCondition(kTagRest);
+}
+
+void TextScanner::emptyTag() {
+    inPos_ += uint32_t(yyleng);
+    setCondition(returnCondition_);
+}
+
+void TextScanner::unknownTagByte() {
+    tagMarker_ = nullptr;
+    inPos_ += 1;
+    setCondition(kTagRest);
+}
+
+// The closing backslash stretches the tag's marker over the whole tag.
+void TextScanner::closeTag() {
+    if (tagMarker_) {
+        tagMarker_->inLength = inPos_ + 1 - escInPos_;
+        tagMarker_->outLength = outPos_ - escOutPos_;
+    }
+    inPos_ += 1;
+    setCondition(returnCondition_);
+}
+
+// The closing code's marker spans three output bytes although nothing is appended for
+// it: post-processing counts the region's end that way.
+void TextScanner::closeVerbatim() {
+    addMarker(kMarkerTextMode, inPos_, 3, outPos_, 3, 0);
+    inPos_ += 3;
+    setCondition(baseCondition_);
+}
+
+// Verbatim bytes pass unchanged, except NUL: the block's text is NUL-terminated, so a NUL
+// inside it would cut the text short of every position that follows. It is dropped; its
+// input byte counts, its output byte does not exist.
+void TextScanner::verbatimByte() {
+    inPos_ += 1;
+    if (yytext[0] != '\0') appendOutput(yytext, 1);
+}
+
+// ---- Running text ---------------------------------------------------------------------------
+
+// Positions advance whether or not the text could be appended: a failed allocation loses
+// the bytes, never the positions of what follows.
+void TextScanner::appendOutput(const char *bytes, uint32_t count) {
+    if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
+    outPos_ += count;
+}
+
+void TextScanner::appendAsIs() {
+    uint32_t length = uint32_t(yyleng);
+    appendOutput(yytext, length);
+    inPos_ += length;
+}
+
+// A word joins the word run, then goes in as written or as the host's look-up replaces it.
+// The reply area is this call's own, on the stack.
+void TextScanner::appendWordText() {
+    uint32_t length = uint32_t(yyleng);
+    wordRunStep(length);
+    char reply[kReplyAreaSize];
+    uint32_t replyLength = 0;
+    if (wordLookup(yytext, length, reply, replyLength)) appendOutput(reply, replyLength);
+    else appendOutput(yytext, length);
+}
+
+void TextScanner::word() {
+    if (uint32_t(yyleng) <= kLongestWord) appendWordText();
+    inPos_ += uint32_t(yyleng);
+}
+
+// A word ending in ! ? ; opens a decision; one ending in . or : does so unless it is an
+// abbreviation. A dropped word opens it whatever its mark.
+void TextScanner::wordEndingInMark() {
+    uint32_t length = uint32_t(yyleng);
+    char mark = yytext[length - 1];
+    if (length > kLongestWord) {
+        enterSentenceEnd(mark);
+    } else {
+        appendWordText();
+        bool lexiconMark = mark == '.' || mark == ':';
+        if (!lexiconMark || !isAbbreviation()) enterSentenceEnd(mark);
+    }
+    inPos_ += length;
+}
+
+// The key starts at the first letter, digit, "." or "+" (after opening quotes and marks)
+// and ends at the final mark. A string of initials ("J.R.R.") is not in the lexicon as a
+// whole, so its last letter and dot are tried alone.
+bool TextScanner::isAbbreviation() {
+    int16_t length = int16_t(yyleng);
+    int16_t first = 1;
+    while (first <= length && !(isAsciiLetter(yytext[first - 1]) || isDigit(yytext[first - 1]) ||
+                                yytext[first - 1] == '.' || yytext[first - 1] == '+'))
+        ++first;
+    int16_t last = length;
+    abbrevWork_.text = yytext;
+    if (findAbbreviation(abbrevWork_, first, last)) return true;
+    const char *end = yytext + length;
+    if (length < 3 || end[-3] != '.' || end[-2] < 'A' || end[-2] > 'Z' || end[-1] != '.') return false;
+    abbrevWork_.text = yytext + length - 2;
+    first = 1;
+    last = 2;
+    return findAbbreviation(abbrevWork_, first, last) != 0;
+}
+
+void TextScanner::singleMark() {
+    char mark = yytext[0];
+    appendOutput(yytext, 1);
+    inPos_ += 1;
+    enterSentenceEnd(mark);
+}
+
+// One line end or one blank of INITIAL: one plain space, and the next word starts a run.
+void TextScanner::blank() {
+    appendOutput(" ", 1);
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+}
+
+void TextScanner::dropBytes() { inPos_ += uint32_t(yyleng); }
+
+// A blank line ends the paragraph, if there is one.
+int TextScanner::blankLine(ScanTarget &target) {
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+    if (!hasText()) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEndedLine);
+}
+
+// In the terminator read mode every line is a block of its own.
+int TextScanner::lineEndInTermMode(ScanTarget &target) {
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+    if (!hasText()) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndLine, kScanBlockEndedLine);
+}
+
+// ---- The decision after a terminator mark ---------------------------------------------------
+// Until the next bytes decide, the markers of escape sequences wait in pendingMarkers: if
+// the sentence ends they open the next block, otherwise they join this one.
+
+void TextScanner::enterSentenceEnd(char mark) {
+    setCondition(startCondition() == kAltMode ? kAltAfterTerm : kAfterTerm);
+    colonStop_ = mark == ':' || mark == ';';
+    currentList_ = &pendingMarkers_;
+}
+
+// Right after the mark the block ends before the blank line; after a gap it ends after
+// it. (The two differ only in the block-start marker's span.)
+int TextScanner::blankLineAfterMark(ScanTarget &target) {
+    flushPending();
+    closeBlock(kBlockEndSentence);
+    inPos_ += uint32_t(yyleng);
+    handOver(target);
+    setCondition(kInitial);
+    return kScanBlockEnded;
+}
+
+int TextScanner::blankLineAfterGap(ScanTarget &target) {
+    inPos_ += uint32_t(yyleng);
+    flushPending();
+    setCondition(kInitial);
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+void TextScanner::gapAfterMark() {
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+    setCondition(kAfterTermGap);
+}
+
+// After : or ; a closing mark decides at once (no sentence end); so does one that might
+// not fit into the block: scanned again as text, it hands the full block over.
+bool TextScanner::closingMarkDecides() const { return colonStop_ || blockIsFullFor(1); }
+
+void TextScanner::noSentenceEnd(int32_t textCondition) {
+    flushPending();
+    setCondition(textCondition);
+}
+
+// The blanks after the mark were dropped; the sentence goes on, so one space stands for them.
+void TextScanner::noSentenceEndAfterGap() {
+    if (newRun_) appendOutput(" ", 1);
+    flushPending();
+    setCondition(kInitial);
+}
+
+int TextScanner::sentenceEnd(ScanTarget &target, int32_t textCondition) {
+    setCondition(textCondition);
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+void TextScanner::altGapAfterMark() {
+    inPos_ += uint32_t(yyleng);
+    setCondition(kAltAfterTermGap);
+}
+
+// ---- End of input -----------------------------------------------------------------------------
+
+int TextScanner::endOfInput(ScanTarget &target) {
+    setCondition(kInitial);
+    endedInput_ = true;
+    endOfInputCleanup();
+    flushPending();
+    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+}
+
+// The text ended right after a mark: that is a sentence end. The next call meets the end
+// again, in INITIAL, and hands over the last, empty block.
+int TextScanner::endAfterMark(ScanTarget &target) {
+    flushPending();
+    setCondition(kInitial);
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
+
+// An unclosed region is closed where the text ends.
+int TextScanner::endInVerbatim(ScanTarget &target) {
+    addMarker(kMarkerTextMode, inPos_, 3, outPos_, 3, 0);
+    setCondition(kInitial);
+    endedInput_ = true;
+    endOfInputCleanup();
+    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+}

@@ -1,0 +1,171 @@
+// Running text: words, blanks and line ends, the decision after a terminator mark, word
+// runs, and the terminator and alternate modes. None of the sample words is in the
+// abbreviation lexicon except where a row says so.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scanner_harness.h"
+
+namespace {
+
+struct Case {
+    std::string input;
+    std::string blocks;
+};
+
+void PrintTo(const Case &c, std::ostream *out) { *out << escapeBytes(c.input); }
+
+class ScannerCase : public testing::TestWithParam<Case> {
+protected:
+    void expectBlocks(int flags) {
+        EXPECT_EQ(harness.scanAll(GetParam().input, flags), GetParam().blocks);
+        harness.destroyScanner();
+        EXPECT_EQ(harness.host.liveBlocks(), 0u);
+        EXPECT_TRUE(harness.host.faults().empty());
+    }
+    ScannerHarness harness;
+};
+
+// ---- Sentence ends: what follows a mark decides -----------------------------------------
+
+class SentenceEnd : public ScannerCase {};
+TEST_P(SentenceEnd, BlocksEndWhereTheDesignSays) { expectBlocks(kHideRuns); }
+
+INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
+    // A capital after a blank ends the sentence; the blank is in neither block.
+    Case{"Hola. Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
+    // No capital: the dropped blank comes back as one space.
+    Case{"Hola. adios", "'Hola. adios' block 0+11/0+11=3 ->0"},
+    // After a colon or semicolon a capital does not end it and a digit does.
+    Case{"Hola: Adios", "'Hola: Adios' block 0+11/0+11=3 ->0"},
+    Case{"Hola: 5", "'Hola:' block 0+6/0+5=0 ->1 | '5' block 6+1/5+1=3 ->0"},
+    Case{"uno; Dos", "'uno; Dos' block 0+8/0+8=3 ->0"},
+    Case{"uno; 2", "'uno;' block 0+5/0+4=0 ->1 | '2' block 5+1/4+1=3 ->0"},
+    Case{"Hola. 5", "'Hola. 5' block 0+7/0+7=3 ->0"},
+    // A mark inside a word opens no decision.
+    Case{"Hola.5", "'Hola.5' block 0+6/0+6=3 ->0"},
+    // Closing marks right after the mark stay with the sentence that ends.
+    Case{"dijo \"hola.\" Y", "'dijo \"hola.\"' block 0+13/0+12=0 ->1 | 'Y' block 13+1/12+1=3 ->0"},
+    Case{"(hola!) Y", "'(hola!)' block 0+8/0+7=0 ->1 | 'Y' block 8+1/7+1=3 ->0"},
+    // ... but after a colon a closing mark decides at once: no sentence end.
+    Case{"Hola:) Adios", "'Hola:) Adios' block 0+12/0+12=3 ->0"},
+    // Line ends: one is a blank, a blank line ends the sentence whatever follows.
+    Case{"Hola.\nAdios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
+    Case{"Hola.\r\nAdios", "'Hola.' block 0+7/0+5=0 ->1 | 'Adios' block 7+5/5+5=3 ->0"},
+    Case{"Hola.\n\nadios", "'Hola.' block 0+5/0+5=0 ->1 | 'adios' block 7+5/5+5=3 ->0"},
+    Case{"Hola. \n\nadios", "'Hola.' block 0+5/0+5=0 ->1 | 'adios' block 8+5/5+5=3 ->0"},
+    // A blank line right after the mark ends the block before it, one after a gap after it.
+    Case{"Hola.\x1B\"\n\nadios", "'Hola.' block 0+7/0+5=0 quote 5+2/5+0=0 ->1 | 'adios' block 9+5/5+5=3 ->0"},
+    Case{"Hola.\n\x1B\"\n\nadios", "'Hola.' block 0+10/0+5=0 quote 6+2/5+0=0 ->1 | 'adios' block 10+5/5+5=3 ->0"},
+    // A no-break space is a blank after a mark; a TAB or a lone CR is not.
+    Case{"Hola.\xA0" "Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
+    Case{"Hola.\tAdios", "'Hola.Adios' block 0+11/0+10=3 ->0"},
+    Case{"Hola.\rAdios", "'Hola.Adios' block 0+11/0+10=3 ->0"},
+    // Markers met while the decision is open open the next block, or join this one.
+    Case{"Hola. \x1BR5" "Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+8/5+5=3 rate 6+3/5+0=5 ->0"},
+    Case{"Hola. \x1BR5" "adios", "'Hola. adios' block 0+14/0+11=3 rate 6+3/5+0=5 ->0"},
+    // Inverted marks and opening quotes start sentences.
+    Case{"\xBFQu\xE9? S\xED", "'\\xBFQu\\xE9?' block 0+6/0+5=0 ->1 | 'S\\xED' block 6+2/5+2=3 ->0"},
+    Case{"Hola. \xA1Ya!", "'Hola.' block 0+6/0+5=0 ->1 | '\\xA1Ya!' block 6+4/5+4=0 ->1 | '' block 10+0/9+0=3 ->0"},
+    Case{"Hola. \xABYa\xBB", "'Hola.' block 0+6/0+5=0 ->1 | '\\xABYa\\xBB' block 6+4/5+4=3 ->0"},
+    // A doubled mark: the word takes one, the second is a mark of its own.
+    Case{"hola.. Y", "'hola..' block 0+7/0+6=0 ->1 | 'Y' block 7+1/6+1=3 ->0"},
+    // The text ends right after a mark: a sentence end, then an empty last block.
+    Case{"Hola.", "'Hola.' block 0+5/0+5=0 ->1 | '' block 5+0/5+0=3 ->0"},
+    Case{"Hola!\x1B\"", "'Hola!' block 0+7/0+5=0 quote 5+2/5+0=0 ->1 | '' block 7+0/5+0=3 ->0"},
+    // Abbreviations (these are in the lexicon) open no decision; a string of initials is
+    // tried by its last letter.
+    Case{"Sr. Perez", "'Sr. Perez' block 0+9/0+9=3 ->0"},
+    Case{"(Sr. Perez)", "'(Sr. Perez)' block 0+11/0+11=3 ->0"},
+    Case{"J.R.R. Tolkien", "'J.R.R. Tolkien' block 0+14/0+14=3 ->0"}));
+
+// ---- Blanks, line ends and control bytes in INITIAL ------------------------------------
+
+class Blanks : public ScannerCase {};
+TEST_P(Blanks, BecomeSpacesOrVanish) { expectBlocks(kHideRuns); }
+
+INSTANTIATE_TEST_SUITE_P(Initial, Blanks, testing::Values(
+    Case{"a  b", "'a  b' block 0+4/0+4=3 ->0"},
+    Case{"a\nb", "'a b' block 0+3/0+3=3 ->0"},
+    Case{"a\r\nb", "'a b' block 0+4/0+3=3 ->0"},
+    Case{"a\xA0" "b", "'a b' block 0+3/0+3=3 ->0"},
+    Case{"a\tb", "'ab' block 0+3/0+2=3 ->0"},
+    Case{"a\rb", "'ab' block 0+3/0+2=3 ->0"},
+    Case{"a\x8E" "b\x9E" "c\x7F" "d", "'abcd' block 0+7/0+4=3 ->0"},
+    Case{"\x80" "5 \x9F", "'\\x805 \\x9F' block 0+4/0+4=3 ->0"},
+    // A blank line ends a paragraph that has text, and is dropped when there is none.
+    Case{"a\n\nb", "'a' block 0+3/0+1=0 ->2 | 'b' block 3+1/1+1=3 ->0"},
+    Case{"\n\nb", "'b' block 0+3/0+1=3 ->0"},
+    Case{" \n \n b", "' b' block 0+6/0+2=3 ->0"},
+    Case{"a \n \n b", "'a' block 0+5/0+1=0 ->2 | ' b' block 5+2/1+2=3 ->0"},
+    Case{"a\r\n\r\nb", "'a' block 0+5/0+1=0 ->2 | 'b' block 5+1/1+1=3 ->0"}));
+
+// ---- Word runs ------------------------------------------------------------------------------
+
+class WordRuns : public ScannerCase {};
+TEST_P(WordRuns, SpanTheWordsBetweenBlanks) { expectBlocks(0); }
+
+INSTANTIATE_TEST_SUITE_P(Runs, WordRuns, testing::Values(
+    Case{"a b", "'a b' block 0+3/0+3=3 run 0+1/0+1=0 run 2+1/2+1=0 ->0"},
+    // Escape codes and dropped control bytes do not break a run.
+    Case{"casa\x1BR5" "blanca", "'casablanca' block 0+13/0+10=3 run 0+13/0+10=0 rate 4+3/4+0=5 ->0"},
+    Case{"a\x01" "b", "'ab' block 0+3/0+2=3 run 0+3/0+2=0 ->0"},
+    // A word does not end in a closing mark after a mark inside it: "a.b" then ")".
+    Case{"a.b) c", "'a.b) c' block 0+6/0+6=3 run 0+4/0+4=0 run 5+1/5+1=0 ->0"},
+    Case{"a.)b.c", "'a.)b.c' block 0+6/0+6=3 run 0+6/0+6=0 ->0"},
+    Case{"Hola. adios", "'Hola. adios' block 0+11/0+11=3 run 0+5/0+5=0 run 6+5/6+5=0 ->0"},
+    // The terminator read mode: TAB and space break runs; the alternate mode has none.
+    Case{"\x1BM3" "a b\tc", "'a b\\x09c' block 0+8/0+5=3 read 0+3/0+0=3 run 3+1/0+1=0 run 5+1/2+1=0 run 7+1/4+1=0 ->0"},
+    Case{"\x1B/a b", "'a b' block 0+5/0+3=3 mode 0+2/0+0=1 ->0"}));
+
+TEST(WordLength, WordsAbove256BytesAreDropped) {
+    ScannerHarness harness;
+    std::string kept(256, 'a'), dropped(257, 'b');
+    EXPECT_EQ(harness.scanAll(kept + " " + dropped + " c"),
+              "'" + kept + "  c' block 0+516/0+259=3 run 0+256/0+256=0 run 515+1/258+1=0 ->0");
+    EXPECT_EQ(harness.host.lookups(), (std::vector<std::string>{kept, kept, "c", "c"}));
+}
+
+TEST(WordLength, ADroppedWordStillEndsItsSentence) {
+    // The semicolon sets the colon stop whatever the word's length: a digit then ends it.
+    ScannerHarness harness;
+    std::string word = std::string(299, 'a') + ";";
+    EXPECT_EQ(harness.scanAll(word + " 5"), "'' block 0+301/0+0=0 ->1 | '5' block 301+1/0+1=3 run 301+1/0+1=0 ->0");
+}
+
+// ---- The terminator read mode ------------------------------------------------------------
+
+class TerminatorMode : public ScannerCase {};
+TEST_P(TerminatorMode, EndsBlocksAtLineEndsOnly) { expectBlocks(kHideRuns); }
+
+INSTANTIATE_TEST_SUITE_P(Termmode, TerminatorMode, testing::Values(
+    Case{"\x1BM3hola.\tadios\n\nfin", "'hola.\\x09adios' block 0+16/0+11=2 read 0+3/0+0=3 ->2 | 'fin' block 16+3/11+3=3 ->0"},
+    Case{"\x1BM3" "a\r\nb", "'a' block 0+6/0+1=2 read 0+3/0+0=3 ->2 | 'b' block 6+1/1+1=3 ->0"},
+    Case{"\x1BM3hola. Adios", "'hola. Adios' block 0+14/0+11=3 read 0+3/0+0=3 ->0"},
+    Case{"\x1BM3" "a\xA0" "b\rc", "'abc' block 0+8/0+3=3 read 0+3/0+0=3 ->0"},
+    Case{"\x1BM3\n\na", "'a' block 0+6/0+1=3 read 0+3/0+0=3 ->0"}));
+
+// ---- The alternate modes ---------------------------------------------------------------------
+
+class AlternateMode : public ScannerCase {};
+TEST_P(AlternateMode, CopiesTokensAndEndsSentencesOnlyAtBlanks) { expectBlocks(kHideRuns); }
+
+INSTANTIATE_TEST_SUITE_P(Altmode, AlternateMode, testing::Values(
+    // A line end after the mark is dropped and decides nothing; a space ends the sentence.
+    Case{"\x1B/Hola.\nAdios", "'Hola.Adios' block 0+13/0+10=3 mode 0+2/0+0=1 ->0"},
+    Case{"\x1B/Hola. Adios", "'Hola.' block 0+8/0+5=0 mode 0+2/0+0=1 ->1 | 'Adios' block 8+5/5+5=3 mode 8+0/5+0=1 ->0"},
+    Case{"\x1B/Hola.\t\nAdios", "'Hola.' block 0+9/0+5=0 mode 0+2/0+0=1 ->1 | 'Adios' block 9+5/5+5=3 mode 9+0/5+0=1 ->0"},
+    Case{"\x1B/(x),1.5", "'(x),1.5' block 0+9/0+7=3 mode 0+2/0+0=1 ->0"},
+    // The euro sign and the no-break space are control bytes here; TAB is kept.
+    Case{"\x1B/\x80" "5", "'5' block 0+4/0+1=3 mode 0+2/0+0=1 ->0"},
+    Case{"\x1B/a\xA0" "b\x9F", "'ab' block 0+6/0+2=3 mode 0+2/0+0=1 ->0"},
+    Case{"\x1B/a\tb", "'a\\x09b' block 0+5/0+3=3 mode 0+2/0+0=1 ->0"},
+    Case{"\x1B/a\x1B/b", "'ab' block 0+6/0+2=3 mode 0+2/0+0=1 mode 3+2/1+0=0 ->0"},
+    // An escape code after the mark keeps the decision open; the new block restates the mode.
+    Case{"\x1B/Hola.\x1BR5 Adios",
+         "'Hola.' block 0+7/0+5=0 mode 0+2/0+0=1 ->1 | 'Adios' block 7+9/5+5=3 mode 7+0/5+0=1 rate 7+3/5+0=5 ->0"},
+    // The alternate terminator mode: marks are text, a line end ends the block.
+    Case{"\x1BM3\x1B/a.b\nc", "'a.b' block 0+9/0+3=2 read 0+3/0+0=3 mode 3+2/0+0=1 ->2 | 'c' block 9+1/3+1=3 mode 9+0/3+0=1 ->0"}));
+
+}  // namespace
