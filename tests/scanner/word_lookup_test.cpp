@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Variants, WordLookup, testing::Values(
            "'(hogar).' block 0+7/0+8=0 run 0+7/0+7=0 ->1 | '' block 7+0/8+0=3 ->0"},
     // A final dot: with it, without it, lower case with it, lower case without.
     Lookup{"ABC.", {}, {}, {"ABC.", "ABC", "abc.", "abc"}, "'ABC.' block 0+4/0+4=0 run 0+4/0+4=0 ->1 | '' block 4+0/4+0=3 ->0"},
+    // Found without the final dot, or with it but without the comma: what was left out
+    // comes back behind the reply.
+    Lookup{"ABC.", {{"ABC", "x"}}, {}, {"ABC.", "ABC"}, "'x.' block 0+4/0+2=0 run 0+4/0+4=0 ->1 | '' block 4+0/2+0=3 ->0"},
+    Lookup{"Xyz.,", {{"Xyz.", "equis"}}, {}, {"Xyz.,", "Xyz."}, "'equis,' block 0+5/0+6=3 run 0+5/0+5=0 ->0"},
     // Dots come off one at a time; what the found part left out is put back as written.
     Lookup{"Ab..(", {{"ab.", "X"}}, {}, {"Ab..(", "Ab.", "Ab", "ab..", "ab."}, "'X.(' block 0+5/0+3=3 run 0+5/0+5=0 ->0"},
     // -2 is "not found" like -1; any other answer stops at once ...
