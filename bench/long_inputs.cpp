@@ -5,6 +5,8 @@
 //   verbatim    a verbatim region (ESC /+ ... ESC /+) of 50 MB
 //   paragraph   10 MB of words without a sentence end
 //   escapes     100,000 escape codes in a row
+//   tag         an unfinished ESC \Prn= tag: 10 MB without its closing backslash
+//   blanks      a sentence end and 10 MB of blanks in one run
 //   spell       spell mode over 1 MB of prose
 //   pauses      1 MB read one byte at a time, "no text for now" before every byte
 //
@@ -46,7 +48,7 @@ struct Case {
 // What a child reports back through its pipe.
 struct Outcome {
     double seconds;
-    uint64_t inputBytes, textBytes, outputBytes, chunks, pauses, failures;
+    uint64_t inputBytes, textBytes, outputBytes, chunks, tags, pauses, failures;
     uint64_t peakHostBytes, blocksLeft, tagsLeft, faults;
     uint64_t startRss, peakRss;
     int32_t lastResult;
@@ -112,6 +114,28 @@ GeneratedText escapeRun(const std::string &, uint64_t size) {
     return t;
 }
 
+// An unfinished pronunciation tag: ESC \Prn= and then no backslash. The longest possible
+// match of the tag rule runs to the end of the text, and the tag's rest is one token too.
+GeneratedText openTag(const std::string &corpus, uint64_t size) {
+    GeneratedText t;
+    t.prefix = "Inicio \x1B\\Prn=";
+    for (char c : corpus.substr(0, 1 << 16))
+        if (c != '\\') t.unit += c;
+    t.bodyBytes = size;
+    t.suffix = " fin.\n";
+    return t;
+}
+
+// A sentence end followed by one run of blanks (matched as one token after the mark).
+GeneratedText blankRun(const std::string &, uint64_t size) {
+    GeneratedText t;
+    t.prefix = "Fin.";
+    t.unit = "    \xA0   ";
+    t.bodyBytes = size;
+    t.suffix = "Otra frase.\n";
+    return t;
+}
+
 GeneratedText spellProse(const std::string &corpus, uint64_t size) {
     GeneratedText t;
     t.prefix = "\x1B\\Spell=on\\";
@@ -144,6 +168,7 @@ Outcome runChild(const Case &c, const std::string &corpus, uint64_t size, double
     o.textBytes = text.size();
     o.outputBytes = stats.outputBytes;
     o.chunks = stats.chunks;
+    o.tags = stats.tags;
     o.pauses = stats.pauses;
     o.failures = stats.failures;
     o.peakHostBytes = stats.peakHostBytes;
@@ -198,10 +223,10 @@ std::string sizeText(uint64_t size, const char *unit) {
 
 void printOutcome(const Case &c, uint64_t size, const Outcome &o) {
     bool ended = o.lastResult == VM_END_OF_TEXT && !o.stoppedAtDeadline && o.inputBytes == o.textBytes;
-    std::printf("  %-10s %-14s %9.3f s %9.2f MB/s  host peak %-10s  RSS %s -> peak %-10s  %llu chunks",
+    std::printf("  %-10s %-12s %8.3f s %7.2f MB/s  host peak %-9s  RSS %s -> peak %-9s  %llu chunks, %llu bytes out, %llu tags",
                 c.name, sizeText(size, c.unit).c_str(), o.seconds, double(o.inputBytes) / 1e6 / (o.seconds > 0 ? o.seconds : 1),
                 mib(o.peakHostBytes).c_str(), mib(o.startRss).c_str(), mib(o.peakRss).c_str(),
-                (unsigned long long)o.chunks);
+                (unsigned long long)o.chunks, (unsigned long long)o.outputBytes, (unsigned long long)o.tags);
     if (c.pauses) std::printf(", %llu pauses", (unsigned long long)o.pauses);
     if (!ended)
         std::printf("\n  %-10s ! %s after %llu of %llu bytes (last result %d)", "",
@@ -246,6 +271,8 @@ int main(int argc, char **argv) {
         {"verbatim", "a verbatim region (ESC /+ ... ESC /+) of 50 MB", verbatimRegion, 5 * MB, 50 * MB, "bytes"},
         {"paragraph", "10 MB of words without a sentence end", longParagraph, 1 * MB, 10 * MB, "bytes"},
         {"escapes", "100,000 escape codes in a row", escapeRun, 10000, 100000, "codes"},
+        {"tag", "an unfinished ESC \\Prn= tag: 10 MB without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},
+        {"blanks", "a sentence end and 10 MB of blanks in one run", blankRun, 1 * MB, 10 * MB, "bytes"},
         {"spell", "spell mode over 1 MB of prose", spellProse, MB / 10, 1 * MB, "bytes"},
         {"pauses", "1 MB, \"no text for now\" before every byte", plainProse, MB / 10, 1 * MB, "bytes", true},
     };

@@ -1,13 +1,14 @@
 // velmora_bench: throughput of the whole pipeline over a real Spanish corpus, against two
 // limits measured in the same run on the same bytes (the scanner alone, and a plain copy
-// loop) and against ICU's sentence BreakIterator for "es". Every case runs at two sizes,
-// so the ratio of their times shows whether the cost grows linearly with the text.
+// loop) and against ICU's sentence BreakIterator for "es". Throughput is taken over the
+// whole corpus; linearity compares the time for its first megabyte with the time for
+// those same bytes repeated 16 times, so that only the module's own growth shows.
 //
 //   velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]
 //
 // The corpus is assembled at run time from the Spanish manual pages (manpages-es):
-// decompressed, roff markup stripped roughly, converted to Windows-1252, concatenated,
-// and repeated where a size needs more than there is. MB means 10^6 bytes of input.
+// decompressed, roff markup stripped roughly, converted to Windows-1252 and concatenated.
+// MB means 10^6 bytes of input; each figure is the best of --reps runs (default 3).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -222,19 +223,19 @@ std::string bytesText(uint64_t bytes) {
 struct Row {
     const char *name;
     const char *unit;
-    Measurement small, large;
+    Measurement corpus, small, large;
 };
 
 void printRow(const Row &row, double sizeRatio) {
     double ratio = row.small.seconds > 0 ? row.large.seconds / row.small.seconds : 0;
-    std::printf("%-34s %10.2f %10.2f %9.2f (%.0f) %12llu %-10s %10s\n", row.name, row.large.mbPerSecond(),
-                row.small.mbPerSecond(), ratio, sizeRatio, (unsigned long long)row.large.units, row.unit,
-                row.large.peakHostBytes ? bytesText(row.large.peakHostBytes).c_str() : "-");
-    if (row.large.lastResult != VM_END_OF_TEXT || row.large.blocksLeft || row.large.faults ||
-        row.large.inputBytes == 0)
-        std::printf("%-34s   ! last result %d, %llu bytes read, %llu blocks left after stdClose, %llu bad releases\n", "",
-                    row.large.lastResult, (unsigned long long)row.large.inputBytes,
-                    (unsigned long long)row.large.blocksLeft, (unsigned long long)row.large.faults);
+    std::printf("%-34s %9.2f %9.2f %9.2f %7.2f (%.0f) %10llu %-9s %10s\n", row.name, row.corpus.mbPerSecond(),
+                row.small.mbPerSecond(), row.large.mbPerSecond(), ratio, sizeRatio, (unsigned long long)row.corpus.units,
+                row.unit, row.corpus.peakHostBytes ? bytesText(row.corpus.peakHostBytes).c_str() : "-");
+    for (const Measurement *m : {&row.corpus, &row.small, &row.large})
+        if (m->lastResult != VM_END_OF_TEXT || m->blocksLeft || m->faults || m->inputBytes == 0)
+            std::printf("%-34s   ! last result %d, %llu bytes read, %llu blocks left after stdClose, %llu bad releases\n",
+                        "", m->lastResult, (unsigned long long)m->inputBytes, (unsigned long long)m->blocksLeft,
+                        (unsigned long long)m->faults);
 }
 
 }  // namespace
@@ -263,29 +264,46 @@ int main(int argc, char **argv) {
         }
     }
 
-    const size_t smallSize = size_t(options.smallMb * 1e6), largeSize = size_t(options.largeMb * 1e6);
-    const double sizeRatio = double(largeSize) / double(smallSize);
+    const size_t smallSize = size_t(options.smallMb * 1e6);
+    const double sizeRatio = double(size_t(options.largeMb / options.smallMb + 0.5));
     const std::string spellTag = "\x1B\\Spell=on\\";
     const std::string dense = withDenseCodes(corpus.text);
 
-    GeneratedText proseSmall = literalText(textOfSize(corpus.text, smallSize));
-    GeneratedText proseLarge = literalText(textOfSize(corpus.text, largeSize));
-    GeneratedText spellSmall = literalText(spellTag + textOfSize(corpus.text, smallSize - spellTag.size()));
-    GeneratedText spellLarge = literalText(spellTag + textOfSize(corpus.text, largeSize - spellTag.size()));
-    GeneratedText denseSmall = literalText(textOfSize(dense, smallSize));
-    GeneratedText denseLarge = literalText(textOfSize(dense, largeSize));
+    // Throughput is measured over the whole corpus. Linearity compares a small text with the
+    // same text repeated: the same bytes, so any growth of the cost per byte is the module's.
+    auto repeated = [](const std::string &text, size_t times) {
+        std::string out;
+        out.reserve(text.size() * times);
+        for (size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const size_t times = size_t(options.largeMb / options.smallMb + 0.5);
+    const std::string proseBase = textOfSize(corpus.text, smallSize);
+    const std::string denseBase = textOfSize(dense, smallSize);
+    GeneratedText proseCorpus = literalText(corpus.text);
+    GeneratedText proseSmall = literalText(proseBase);
+    GeneratedText proseLarge = literalText(repeated(proseBase, times));
+    GeneratedText spellCorpus = literalText(spellTag + corpus.text);
+    GeneratedText spellSmall = literalText(spellTag + proseBase);
+    GeneratedText spellLarge = literalText(spellTag + repeated(proseBase, times));
+    GeneratedText denseCorpus = literalText(dense);
+    GeneratedText denseSmall = literalText(denseBase);
+    GeneratedText denseLarge = literalText(repeated(denseBase, times));
     size_t codes = 0;
-    for (size_t i = 0; i < denseLarge.prefix.size(); ++i) codes += denseLarge.prefix[i] == '\x1B';
-    std::printf("sizes: small %.2f MB, large %.2f MB (the corpus repeated and cut); control-dense text: %.1f codes per KB\n",
-                double(smallSize) / 1e6, double(largeSize) / 1e6, double(codes) / (double(largeSize) / 1e3));
+    for (char c : dense) codes += c == '\x1B';
+    std::printf("texts: the whole corpus (%.2f MB) for throughput; for linearity its first %.2f MB, and those bytes\n"
+                "       repeated %zu times (%.2f MB); control-dense: the corpus with %.1f codes per KB (%.2f MB)\n",
+                double(corpus.text.size()) / 1e6, double(smallSize) / 1e6, times, double(proseLarge.size()) / 1e6,
+                double(codes) / (double(dense.size()) / 1e3), double(dense.size()) / 1e6);
     std::printf("host: malloc-backed allocator, %s, reads of 8 KiB, its own 1280-byte message buffers; best of %d runs\n\n",
                 "hash-map word look-up of 33 entries", options.reps);
 
     BenchHost host;
     std::vector<Row> rows;
     auto measureBoth = [&](const char *name, const char *unit, const std::function<Measurement(const GeneratedText &)> &run,
-                           const GeneratedText &small, const GeneratedText &large) {
-        Row row{name, unit, best(options.reps, [&] { return run(small); }), best(options.reps, [&] { return run(large); })};
+                           const GeneratedText &whole, const GeneratedText &small, const GeneratedText &large) {
+        Row row{name, unit, best(options.reps, [&] { return run(whole); }), best(options.reps, [&] { return run(small); }),
+                best(options.reps, [&] { return run(large); })};
         rows.push_back(row);
         std::fprintf(stderr, "  measured %s\n", name);
     };
@@ -293,41 +311,45 @@ int main(int argc, char **argv) {
         return [&host, mode](const GeneratedText &text) { return pipeline(host, text, mode); };
     };
 
-    measureBoth("pipeline, sentence read mode", "chunks", inMode(ReadMode::Sentence), proseSmall, proseLarge);
-    Measurement proseLookups = rows.back().large;
-    measureBoth("pipeline, word read mode", "chunks", inMode(ReadMode::Word), proseSmall, proseLarge);
-    measureBoth("pipeline, spell mode (\\Spell=on\\)", "chunks", inMode(ReadMode::Sentence), spellSmall, spellLarge);
-    measureBoth("pipeline, control-dense text", "chunks", inMode(ReadMode::Sentence), denseSmall, denseLarge);
+    measureBoth("pipeline, sentence read mode", "chunks", inMode(ReadMode::Sentence), proseCorpus, proseSmall, proseLarge);
+    Measurement proseLookups = rows.back().corpus;
+    measureBoth("pipeline, word read mode", "chunks", inMode(ReadMode::Word), proseCorpus, proseSmall, proseLarge);
+    measureBoth("pipeline, spell mode (\\Spell=on\\)", "chunks", inMode(ReadMode::Sentence), spellCorpus, spellSmall, spellLarge);
+    measureBoth("pipeline, control-dense text", "chunks", inMode(ReadMode::Sentence), denseCorpus, denseSmall, denseLarge);
     measureBoth("scanner alone (TextScanner)", "blocks", [&](const GeneratedText &t) { return scannerAlone(host, t); },
-                proseSmall, proseLarge);
-    measureBoth("plain copy loop", "blanks", [](const GeneratedText &t) { return copyLoop(t); }, proseSmall, proseLarge);
+                proseCorpus, proseSmall, proseLarge);
+    measureBoth("plain copy loop", "blanks", [](const GeneratedText &t) { return copyLoop(t); }, proseCorpus, proseSmall,
+                proseLarge);
 #ifdef VELMORA_BENCH_ICU
-    std::u16string utf16Small = windows1252ToUtf16(proseSmall.prefix), utf16Large = windows1252ToUtf16(proseLarge.prefix);
-    Row icu{"ICU sentence BreakIterator (es)", "sentences", best(options.reps, [&] { return icuSentences(utf16Small); }),
+    std::u16string utf16Corpus = windows1252ToUtf16(proseCorpus.prefix), utf16Small = windows1252ToUtf16(proseSmall.prefix),
+                   utf16Large = windows1252ToUtf16(proseLarge.prefix);
+    Row icu{"ICU sentence BreakIterator (es)", "sentences", best(options.reps, [&] { return icuSentences(utf16Corpus); }),
+            best(options.reps, [&] { return icuSentences(utf16Small); }),
             best(options.reps, [&] { return icuSentences(utf16Large); })};
     rows.push_back(icu);
 #endif
 
-    std::printf("%-34s %10s %10s %14s %12s %-10s %10s\n", "case", "MB/s large", "MB/s small", "t_large/t_small",
-                "units", "(large)", "host peak");
+    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "case", "MB/s", "MB/s", "MB/s", "t_16/t_1", "units", "", "host peak");
+    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "", "corpus", "1 MB", "16 MB", "(linear)", "(corpus)", "", "(corpus)");
     for (const Row &row : rows) printRow(row, sizeRatio);
 
-    const Measurement &sentence = rows[0].large, &scanner = rows[4].large;
-    std::printf("\nratios (large size, throughput):\n");
+    const Measurement &sentence = rows[0].corpus, &scanner = rows[4].corpus;
+    std::printf("\nratios (whole corpus, throughput):\n");
     std::printf("  pipeline (sentence) / scanner alone: %.3f  (the pipeline takes %.2fx the scanner's time)\n",
                 sentence.mbPerSecond() / scanner.mbPerSecond(), sentence.seconds / scanner.seconds);
-    std::printf("  pipeline (sentence) / copy loop:     %.4f\n", sentence.mbPerSecond() / rows[5].large.mbPerSecond());
+    std::printf("  pipeline (sentence) / copy loop:     %.4f\n", sentence.mbPerSecond() / rows[5].corpus.mbPerSecond());
 #ifdef VELMORA_BENCH_ICU
-    const Measurement &icuLarge = rows.back().large;
+    const Measurement &icuLarge = rows.back().corpus;
     std::printf("  pipeline (sentence) / ICU sentences: %.3f  (ICU finds %llu sentences; the pipeline makes %llu chunks)\n",
                 sentence.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)icuLarge.units,
                 (unsigned long long)sentence.units);
 #endif
-    std::printf("linearity: t_large / t_small per case is in the table; %.0f is linear\n", sizeRatio);
-    std::printf("peak outstanding host memory, plain prose, sentence mode: %s at %.2f MB, %s at %.2f MB\n",
-                bytesText(rows[0].small.peakHostBytes).c_str(), double(smallSize) / 1e6,
-                bytesText(rows[0].large.peakHostBytes).c_str(), double(largeSize) / 1e6);
-    std::printf("word look-ups, plain prose (large): %llu calls, %llu hits (%.2f%%)\n",
+    std::printf("linearity: time for the 1 MB text repeated %zu times / time for it once, per case; %.0f is linear\n", times,
+                sizeRatio);
+    std::printf("peak outstanding host memory, plain prose, sentence mode: %s (1 MB), %s (16 MB), %s (corpus)\n",
+                bytesText(rows[0].small.peakHostBytes).c_str(), bytesText(rows[0].large.peakHostBytes).c_str(),
+                bytesText(rows[0].corpus.peakHostBytes).c_str());
+    std::printf("word look-ups, plain prose (corpus): %llu calls, %llu hits (%.2f%%)\n",
                 (unsigned long long)proseLookups.lookups, (unsigned long long)proseLookups.lookupHits,
                 proseLookups.lookups ? 100.0 * double(proseLookups.lookupHits) / double(proseLookups.lookups) : 0.0);
     std::printf("process peak RSS: %s\n", bytesText(peakRssBytes()).c_str());
