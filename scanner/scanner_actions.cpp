@@ -372,6 +372,12 @@ void TextScanner::blank() {
     newRun_ = true;
 }
 
+// In the terminator read mode blanks stay as they are, TAB included.
+void TextScanner::termModeBlank() {
+    appendAsIs();
+    newRun_ = true;
+}
+
 void TextScanner::dropBytes() { inPos_ += uint32_t(yyleng); }
 
 // A blank line ends the paragraph, if there is one.

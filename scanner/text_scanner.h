@@ -39,8 +39,8 @@ constexpr uint32_t kLongestWord = 256;
 constexpr uint32_t kReplyAreaSize = 1024;
 // Indices into a look-up's working copy are 16-bit; longer tokens are not looked up.
 constexpr uint32_t kLongestLookup = 65535;
-// After a mark, rule 90 or ESC C may add one space without checking the room left, so
-// every checked append leaves this much.
+// After a mark, the space that stands for dropped blanks (or the one ESC C adds) is
+// appended without checking the room left, so every checked append leaves this much.
 constexpr uint32_t kUncheckedSpace = 1;
 // The longest token an alternate mode appends in one piece; longer ones are cut.
 constexpr uint32_t kLongestToken = kTextBufferMaxLength - kUncheckedSpace;
@@ -155,6 +155,7 @@ private:
     bool isAbbreviation();
     void singleMark();
     void blank();
+    void termModeBlank();
     void dropBytes();
     int blankLine(ScanTarget &target);
     int lineEndInTermMode(ScanTarget &target);

@@ -96,7 +96,7 @@ void PrintTo(const Case &c, std::ostream *out) { *out << escapeBytes(c.input); }
 
 class EscapeCase : public testing::TestWithParam<Case> {};
 
-TEST_P(EscapeCase, ScansAsTheDesignSays) {
+TEST_P(EscapeCase, GivesTheseBlocks) {
     ScannerHarness harness;
     EXPECT_EQ(harness.scanAll(GetParam().input, kHideRuns), GetParam().blocks);
     harness.destroyScanner();
@@ -125,6 +125,13 @@ INSTANTIATE_TEST_SUITE_P(NoMeaning, EscapeCase, testing::Values(
     // An ESC at the very end.
     Case{"a\x1B", "'a' block 0+2/0+1=3 ->0"},
     Case{"a\x1B\\Rate=5", "'a' block 0+9/0+1=3 rate 1+8/1+0=5 ->0"}));
+
+INSTANTIATE_TEST_SUITE_P(MarkersOnly, EscapeCase, testing::Values(
+    // A block of markers gets one space of text at the end of the input, unless its
+    // markers are only modes, which need none.
+    Case{"\x1BR5", "' ' block 0+3/0+1=3 rate 0+3/0+0=5 ->0"},
+    Case{"\x1BM1", "'' block 0+3/0+0=3 read 0+3/0+0=1 ->0"},
+    Case{"\x1B/\x1BR5", "' ' block 0+5/0+1=3 rate 2+3/0+0=5 ->0"}));
 
 INSTANTIATE_TEST_SUITE_P(StateTags, EscapeCase, testing::Values(
     // Spell and pronunciation tags say something only when the state changes, and a tag

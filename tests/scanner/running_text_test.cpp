@@ -30,7 +30,7 @@ protected:
 // ---- Sentence ends: what follows a mark decides -----------------------------------------
 
 class SentenceEnd : public ScannerCase {};
-TEST_P(SentenceEnd, BlocksEndWhereTheDesignSays) { expectBlocks(kHideRuns); }
+TEST_P(SentenceEnd, EndsWhereWhatFollowsTheMarkDecides) { expectBlocks(kHideRuns); }
 
 INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     // A capital after a blank ends the sentence; the blank is in neither block.
@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     Case{"Hola. 5", "'Hola. 5' block 0+7/0+7=3 ->0"},
     // A mark inside a word opens no decision.
     Case{"Hola.5", "'Hola.5' block 0+6/0+6=3 ->0"},
+    Case{"son 1.000. Y", "'son 1.000.' block 0+11/0+10=0 ->1 | 'Y' block 11+1/10+1=3 ->0"},
     // Closing marks right after the mark stay with the sentence that ends.
     Case{"dijo \"hola.\" Y", "'dijo \"hola.\"' block 0+13/0+12=0 ->1 | 'Y' block 13+1/12+1=3 ->0"},
     Case{"(hola!) Y", "'(hola!)' block 0+8/0+7=0 ->1 | 'Y' block 8+1/7+1=3 ->0"},
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     Case{"Hola.\r\nAdios", "'Hola.' block 0+7/0+5=0 ->1 | 'Adios' block 7+5/5+5=3 ->0"},
     Case{"Hola.\n\nadios", "'Hola.' block 0+5/0+5=0 ->1 | 'adios' block 7+5/5+5=3 ->0"},
     Case{"Hola. \n\nadios", "'Hola.' block 0+5/0+5=0 ->1 | 'adios' block 8+5/5+5=3 ->0"},
+    Case{"Hola.\n  \nadios", "'Hola.' block 0+5/0+5=0 ->1 | 'adios' block 9+5/5+5=3 ->0"},
     // A blank line right after the mark ends the block before it, one after a gap after it.
     Case{"Hola.\x1B\"\n\nadios", "'Hola.' block 0+7/0+5=0 quote 5+2/5+0=0 ->1 | 'adios' block 9+5/5+5=3 ->0"},
     Case{"Hola.\n\x1B\"\n\nadios", "'Hola.' block 0+10/0+5=0 quote 6+2/5+0=0 ->1 | 'adios' block 10+5/5+5=3 ->0"},
@@ -77,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     // Abbreviations (these are in the lexicon) open no decision; a string of initials is
     // tried by its last letter.
     Case{"Sr. Perez", "'Sr. Perez' block 0+9/0+9=3 ->0"},
+    Case{"etc. Y", "'etc. Y' block 0+6/0+6=3 ->0"},
     Case{"(Sr. Perez)", "'(Sr. Perez)' block 0+11/0+11=3 ->0"},
     Case{"J.R.R. Tolkien", "'J.R.R. Tolkien' block 0+14/0+14=3 ->0"}));
 
@@ -114,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WordRuns, testing::Values(
     // A word does not end in a closing mark after a mark inside it: "a.b" then ")".
     Case{"a.b) c", "'a.b) c' block 0+6/0+6=3 run 0+4/0+4=0 run 5+1/5+1=0 ->0"},
     Case{"a.)b.c", "'a.)b.c' block 0+6/0+6=3 run 0+6/0+6=0 ->0"},
+    Case{"1.000 y", "'1.000 y' block 0+7/0+7=3 run 0+5/0+5=0 run 6+1/6+1=0 ->0"},
     Case{"Hola. adios", "'Hola. adios' block 0+11/0+11=3 run 0+5/0+5=0 run 6+5/6+5=0 ->0"},
     // The terminator read mode: TAB and space break runs; the alternate mode has none.
     Case{"\x1BM3" "a b\tc", "'a b\\x09c' block 0+8/0+5=3 read 0+3/0+0=3 run 3+1/0+1=0 run 5+1/2+1=0 run 7+1/4+1=0 ->0"},
