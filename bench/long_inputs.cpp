@@ -9,6 +9,8 @@
 //   blanks      a sentence end and 10 MB of blanks in one run
 //   spell       spell mode over 1 MB of prose
 //   pauses      1 MB read one byte at a time, "no text for now" before every byte
+//   bytewise    one word of 100 KB read one byte at a time
+//   wordpause   the same word with "no text for now" before every byte
 //
 //   velmora_long_inputs [--quick] [--deadline SECONDS] [--only NAME]
 //
@@ -42,7 +44,7 @@ struct Case {
     uint64_t small, large;
     const char *unit;
     bool pauses = false;
-    bool spell = false;
+    size_t readSize = 8192;
 };
 
 // What a child reports back through its pipe.
@@ -156,10 +158,8 @@ Outcome runChild(const Case &c, const std::string &corpus, uint64_t size, double
     o.startRss = statusField("VmRSS:");
     GeneratedText text = c.make(corpus, size);
     BenchHost host;
-    if (c.pauses) {
-        host.setPauseBeforeReads(true);
-        host.setReadSize(1);
-    }
+    host.setReadSize(c.readSize);
+    if (c.pauses) host.setPauseBeforeReads(true);
     host.setDeadline(std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(int64_t(deadlineSeconds * 1000)));
     RunStats stats = runText(host, text);
@@ -263,7 +263,7 @@ int main(int argc, char **argv) {
     }
     std::printf("prose: the manual-page corpus, %.2f MB, repeated; deadline %.0f s per run%s\n", double(corpus.text.size()) / 1e6,
                 deadline, quick ? "; --quick: every size divided by 10" : "");
-    std::printf("host: malloc-backed, reads of 8 KiB (pauses: 1 byte), word look-up on; peak RSS is the child's VmHWM\n\n");
+    std::printf("host: malloc-backed, reads of 8 KiB (pauses and bytewise: 1 byte), word look-up on; peak RSS is the child's VmHWM\n\n");
 
     const uint64_t MB = 1000000;
     std::vector<Case> cases = {
@@ -274,7 +274,9 @@ int main(int argc, char **argv) {
         {"tag", "an unfinished ESC \\Prn= tag: 10 MB without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},
         {"blanks", "a sentence end and 10 MB of blanks in one run", blankRun, 1 * MB, 10 * MB, "bytes"},
         {"spell", "spell mode over 1 MB of prose", spellProse, MB / 10, 1 * MB, "bytes"},
-        {"pauses", "1 MB, \"no text for now\" before every byte", plainProse, MB / 10, 1 * MB, "bytes", true},
+        {"pauses", "1 MB, \"no text for now\" before every byte", plainProse, MB / 10, 1 * MB, "bytes", true, 1},
+        {"bytewise", "one word of 100 KB read one byte at a time", longWord, 10000, 100000, "bytes", false, 1},
+        {"wordpause", "one word of 100 KB, \"no text for now\" before every byte", longWord, 10000, 100000, "bytes", true, 1},
     };
     int problems = 0;
     for (const Case &c : cases) {

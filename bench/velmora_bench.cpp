@@ -320,6 +320,14 @@ int main(int argc, char **argv) {
                 proseCorpus, proseSmall, proseLarge);
     measureBoth("plain copy loop", "blanks", [](const GeneratedText &t) { return copyLoop(t); }, proseCorpus, proseSmall,
                 proseLarge);
+    // The word look-up's share: the same two cases with a host that has no look-up.
+    BenchHost bare;
+    bare.withoutLookup();
+    measureBoth("pipeline, sentence, no look-up", "chunks",
+                [&bare](const GeneratedText &t) { return pipeline(bare, t, ReadMode::Sentence); }, proseCorpus, proseSmall,
+                proseLarge);
+    measureBoth("scanner alone, no look-up", "blocks", [&](const GeneratedText &t) { return scannerAlone(bare, t); },
+                proseCorpus, proseSmall, proseLarge);
 #ifdef VELMORA_BENCH_ICU
     std::u16string utf16Corpus = windows1252ToUtf16(proseCorpus.prefix), utf16Small = windows1252ToUtf16(proseSmall.prefix),
                    utf16Large = windows1252ToUtf16(proseLarge.prefix);
@@ -338,6 +346,9 @@ int main(int argc, char **argv) {
     std::printf("  pipeline (sentence) / scanner alone: %.3f  (the pipeline takes %.2fx the scanner's time)\n",
                 sentence.mbPerSecond() / scanner.mbPerSecond(), sentence.seconds / scanner.seconds);
     std::printf("  pipeline (sentence) / copy loop:     %.4f\n", sentence.mbPerSecond() / rows[5].corpus.mbPerSecond());
+    std::printf("  without the word look-up: pipeline / scanner alone %.3f; the look-up takes %.0f%% of the pipeline's time\n",
+                rows[6].corpus.mbPerSecond() / rows[7].corpus.mbPerSecond(),
+                100.0 * (1.0 - rows[6].corpus.seconds / sentence.seconds));
 #ifdef VELMORA_BENCH_ICU
     const Measurement &icuLarge = rows.back().corpus;
     std::printf("  pipeline (sentence) / ICU sentences: %.3f  (ICU finds %llu sentences; the pipeline makes %llu chunks)\n",
