@@ -10,10 +10,10 @@
 #
 # The tree is build-fuzz (VELMORA_FUZZ_BUILD overrides it). The growing corpora live in
 # <tree>/corpus/<target> and start from fuzz/corpus/<target>; crashes are written to
-# <tree>/artifacts/. fuzz/regressions/<target>/ holds reproducers of fixed findings: each
-# must pass, or the script fails. fuzz/regressions/open/<target>/ holds reproducers of
-# findings not fixed yet: they are replayed and reported, and do not fail the script.
-# A reproducer is replayed by hand with:  <tree>/bin/velmora_fuzz_<target> FILE
+# <tree>/artifacts/. fuzz/regressions/<target>/ holds inputs that once failed or ran slow:
+# each is replayed first and must pass, or the script fails. fuzz/regressions/open/ holds
+# reproducers of behaviour the targets do not fail on (see fuzz/regressions/README.md).
+# A reproducer is replayed by hand with:  [FUZZ_TRACE=1] <tree>/bin/velmora_fuzz_<target> FILE
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -38,19 +38,14 @@ status=0
 mkdir -p "$build/artifacts"
 for target in $targets; do
   binary="$build/bin/velmora_fuzz_$target"
-  for dir in "fuzz/regressions/$target" "fuzz/regressions/open/$target"; do
-    [ -d "$dir" ] || continue
-    for file in "$dir"/*; do
-      [ -f "$file" ] || continue
-      if "$binary" "$file" >"$build/artifacts/replay.log" 2>&1; then
-        echo "replay $file: passes"
-      elif [ "$dir" = "fuzz/regressions/$target" ]; then
-        echo "replay $file: FAILS (a fixed finding is back; log in $build/artifacts/replay.log)"
-        status=1
-      else
-        echo "replay $file: still reproduces (open finding)"
-      fi
-    done
+  for file in "fuzz/regressions/$target"/*; do
+    [ -f "$file" ] || continue
+    if "$binary" -timeout=10 "$file" >"$build/artifacts/replay.log" 2>&1; then
+      echo "replay $file: passes"
+    else
+      echo "replay $file: FAILS (log in $build/artifacts/replay.log)"
+      status=1
+    fi
   done
 
   corpus="$build/corpus/$target"
