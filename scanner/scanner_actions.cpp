@@ -370,6 +370,65 @@ void TextScanner::blank() {
     appendOutput(" ", 1);
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
+    if (yytext[0] == ' ' || yytext[0] == '\xA0') takeBlankRun();
+}
+
+// ---- Runs taken in one step -------------------------------------------------------------------
+// Some bytes are matched one at a time only after a look-ahead over the whole run they
+// stand in: a blank of INITIAL (a blank line might follow) and a lone LF in a tag (tag
+// spacing might lead to a name). Byte by byte a long run would cost quadratic time. Once
+// the run's end is in the buffer and the byte there rules the longer matches out, every
+// byte of the run would be matched alone by the same rule, so the run is taken at once.
+
+// The bytes after the current match that belong to the run, and the byte that ends it;
+// 0 when the run reaches past what is buffered.
+uint32_t TextScanner::runAfterMatch(bool (*inRun)(char), char &after) const {
+    // The match is NUL-terminated in place; the byte it hides is yy_hold_char.
+    const char *next = yy_c_buf_p, *end = bufferedEnd(), *p = next;
+    auto byteAt = [&](const char *q) { return q == next ? yy_hold_char : *q; };
+    while (p < end && inRun(byteAt(p))) ++p;
+    if (p >= end) return 0;
+    after = byteAt(p);
+    return uint32_t(p - next);
+}
+
+// Moves the scan over `count` bytes that follow the match, as if further matches had
+// consumed them.
+void TextScanner::passBytes(uint32_t count) {
+    *yy_c_buf_p = yy_hold_char;
+    yy_c_buf_p += count;
+    yy_hold_char = *yy_c_buf_p;
+}
+
+static bool isBlankByte(char c) { return c == ' ' || c == '\xA0'; }
+static bool isLineFeed(char c) { return c == '\n'; }
+
+// More blanks, up to a byte that cannot start a line end: no blank line can follow any
+// of them, so each is one blank, one space. Only as many as the block has room for.
+void TextScanner::takeBlankRun() {
+    char after = 0;
+    uint32_t run = runAfterMatch(isBlankByte, after);
+    if (run == 0 || after == '\n' || after == '\r') return;
+    uint32_t taken = 0;
+    while (taken < run && !blockIsFullFor(1)) {
+        appendOutput(" ", 1);
+        ++taken;
+    }
+    inPos_ += taken;
+    passBytes(taken);
+}
+
+// More LFs, up to a byte that neither continues tag spacing nor can begin a tag's name:
+// no tag can start at any of them, so each goes to flex's default rule, which has no
+// effect and is not counted.
+void TextScanner::passLineEndsInTag() {
+    if (startCondition() != kEscTag || yytext[0] != '\n') return;
+    char after = 0;
+    uint32_t run = runAfterMatch(isLineFeed, after);
+    bool mayContinue = after == ' ' || after == '\xA0' || after == '\r' || after == '"' || after == '\\' ||
+                       (after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z');
+    if (run == 0 || mayContinue) return;
+    passBytes(run);
 }
 
 // In the terminator read mode blanks stay as they are, TAB included.

@@ -40,6 +40,7 @@ int TextScanner::LexerInput(char *buffer, int size) {
 void TextScanner::switchInput(TextSource *source) {
     source_ = source;
     inputPending = 0;
+    progress_.valid = false;
     switch_streams(static_cast<std::istream *>(nullptr), nullptr);
 }
 
@@ -49,6 +50,41 @@ int TextScanner::pauseInput() {
     yy_c_buf_p = yytext;
     yy_hold_char = *yy_c_buf_p;
     return kScanInputPending;
+}
+
+// ---- Progress within a long token -------------------------------------------------------
+
+void TextScanner::restoreProgress(yy_state_type &state) {
+    state = progress_.state;
+    if (progress_.acceptingOffset >= 0) {
+        yy_last_accepting_state = progress_.acceptingState;
+        yy_last_accepting_cpos = yytext + progress_.acceptingOffset;
+    }
+}
+
+// Where yy_get_previous_state starts: the token's start, or as far as the automaton got.
+char *TextScanner::progressStart(yy_state_type &state) {
+    if (!progress_.valid || progress_.offset > yy_c_buf_p - yytext) return yytext;
+    restoreProgress(state);
+    return yytext + progress_.offset;
+}
+
+void TextScanner::rememberProgress(yy_state_type state) {
+    bool accepted = yy_last_accepting_cpos >= yytext && yy_last_accepting_cpos <= yy_c_buf_p;
+    progress_ = TokenProgress{true, int32_t(yy_c_buf_p - yytext), state, yy_last_accepting_state,
+                              accepted ? int32_t(yy_last_accepting_cpos - yytext) : -1};
+}
+
+// Every match starts here. A new token forgets the last one's progress; the token that a
+// pause cut off (the input is still pending, and pauseInput left the scan at its start)
+// goes on where its automaton stopped.
+char *TextScanner::tokenStart(char *start, yy_state_type &state) {
+    if (!inputPending || !progress_.valid || start != yytext) {
+        progress_.valid = false;
+        return start;
+    }
+    restoreProgress(state);
+    return start + progress_.offset;
 }
 
 int TextScanner::endWithoutInput(ScanTarget &target) {
@@ -67,6 +103,7 @@ bool TextScanner::resetScanner(bool full) {
     newRun_ = true;
     openRun_ = nullptr;
     tagMarker_ = nullptr;
+    progress_.valid = false;
     markerListReleaseAll(resources_, pendingMarkers_);
     currentList_ = nullptr;
     textBufferDestroy(resources_, &outText_);

@@ -85,9 +85,38 @@ protected:
     void LexerError(const char *) override {}
 
 private:
+    // The generated yyFlexLexer code calls the hooks below.
+    friend class yyFlexLexer;
+
     // ---- Called from the patched generator code ----------------------------------------
     int pauseInput();
     int endWithoutInput(ScanTarget &target);
+
+    // flex recomputes the automaton's state from the start of the token after every refill
+    // (and after every NUL inside a token), which costs the token's length each time: a
+    // long token (an unclosed tag, megabytes without a blank, a token cut by many pauses)
+    // would take quadratic time. The state reached so far is remembered with its offset
+    // into the token, so that each refill, and a token resumed after a pause, goes on
+    // from there. Offsets count from yytext, which stays the token's start while the
+    // refill moves the token to the front of the buffer.
+    struct TokenProgress {
+        bool valid;
+        int32_t offset;                  // bytes of the token run through the automaton
+        yy_state_type state;             // the state after them
+        yy_state_type acceptingState;    // the last accepting state among them ...
+        int32_t acceptingOffset;         // ... and where it was reached; -1: none yet
+    };
+    char *progressStart(yy_state_type &state);
+    void rememberProgress(yy_state_type state);
+    char *tokenStart(char *start, yy_state_type &state);
+    void restoreProgress(yy_state_type &state);
+
+    // ---- Runs that the rules would take one byte at a time, after a look-ahead each ----
+    const char *bufferedEnd() const;
+    uint32_t runAfterMatch(bool (*inRun)(char), char &after) const;
+    void passBytes(uint32_t count);
+    void takeBlankRun();
+    void passLineEndsInTag();
 
     // Runs first in every call of scanBlock.
     void beginScan() {
@@ -211,4 +240,5 @@ private:
     uint32_t pronAddr_ = 0;
     LexiconWorkArea abbrevWork_{};
     bool endedInput_ = false;
+    TokenProgress progress_{};
 };

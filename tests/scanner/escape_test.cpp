@@ -71,7 +71,7 @@ TEST_P(TagValue, GivesItsMarkerOverTheWholeTag) {
 
 INSTANTIATE_TEST_SUITE_P(Tags, TagValue, testing::Values(
     Value{"Rate=150", "rate", 9}, Value{"rate=0", "rate", 1}, Value{" Rate\r\n= 150", "rate", 9},
-    Value{"\nRate=1", "rate", 1}, Value{"Rate=5 x", "rate", 5}, Value{"RATE = \xA0" "7", "rate", 7},
+    Value{"\nRate=1", "rate", 1}, Value{"\n\n\n\n\nRate=5", "rate", 5}, Value{"Rate=5 x", "rate", 5}, Value{"RATE = \xA0" "7", "rate", 7},
     Value{"Pit=4", "pitch", 4}, Value{"Vol=0", "vol", 1}, Value{"S=12", "s", 9},
     Value{"Spk=F12", "spk", 9 + 0x20000}, Value{"spk=m0", "spk", 1 + 0x10000},
     Value{"Wait=12", "wait", 9}, Value{"wait=0", "wait", 0}, Value{"Beep=3", "beep", 3},
@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(NoMeaning, EscapeCase, testing::Values(
     Case{"a\x1B\\Prn=\\b", "'ab' block 0+9/0+2=3 ->0"},
     // A lone LF in a tag goes to flex's default rule: consumed, and not even counted.
     Case{"a\x1B\\\nxb", "'a' block 0+5/0+1=3 ->0"},
+    Case{"a\x1B\\\n\n\n9\\b", "'ab' block 0+6/0+2=3 ->0"},
+    Case{"a\x1B\\\n\n\n x\\b", "'ab' block 0+7/0+2=3 ->0"},
+    // Spacing up to the closing backslash is an empty tag: every byte counts.
+    Case{"a\x1B\\\n\n\n\\b", "'ab' block 0+8/0+2=3 ->0"},
     // An ESC at the very end.
     Case{"a\x1B", "'a' block 0+2/0+1=3 ->0"},
     Case{"a\x1B\\Rate=5", "'a' block 0+9/0+1=3 rate 1+8/1+0=5 ->0"}));

@@ -14,7 +14,8 @@ namespace {
 const std::string kVariedText =
     "Sr. P\xE9rez dijo: \xABHola.\xBB Adi\xF3s.\r\n\r\n\x1BR5Uno\x1B\\Rate=3\\ dos; 3 \x1B/+x\r\ny\x1B/+ "
     "\x1B/alt. Mode\x1B/ fin\x1BM3 a.b\r\nc \x1B\\Prn=casa\\ \x1B%voz1 \x1B\\Spell=on\\ w \x1B" "F e\x1B"
-    "Ef.\x1BM2 (Casa). \x1B\\ Pp = Otra\\\"cita\" x:\x1B" "C Y \x1B/~q\x1B/+\x1B/~!\n \n\x1BT";
+    "Ef.\x1BM2 (Casa). \x1B\\ Pp = Otra\\\"cita\" x:\x1B" "C Y \x1B/~q\x1B/+\x1B/~!\n \n"
+    "x                                        y \x1B\\\n\n\n9\\ \x1B\\\n\n\nRate=2\\z\x1BT";
 
 // ---- Paused input ----------------------------------------------------------------------------
 
@@ -268,6 +269,21 @@ TEST(LongText, AVerbatimRegionGoesOnInTheNextBlock) {
               "'' block 65283+4722/65278+4722=3 mode 65283+0/65278+0=1 mode 70005+3/70000+3=0 ->0");
 }
 
+TEST(LongText, ARunOfBlanksIsTakenAtOnceUpToAFullBlock) {
+    ScannerHarness harness(false);
+    std::string text = "a" + std::string(70000, ' ') + "b";
+    harness.host.feed(text);
+    std::vector<ScannedBlock> blocks = harness.scanToEnd();
+    EXPECT_EQ(joinBlocks(blocks), text);
+    expectFullBlocksThenEnd(blocks, 2, kTextBufferMaxLength - 1);
+}
+
+TEST(LongText, ARunOfLineFeedsInATagIsPassedOver) {
+    ScannerHarness harness;
+    harness.host.feed("\x1B\\" + std::string(100000, '\n') + "9\\x");
+    EXPECT_EQ(harness.render(harness.scanToEnd(), kHideRuns), "'x' block 0+5/0+1=3 ->0");
+}
+
 // ---- Resets and modes -----------------------------------------------------------------------------
 
 class Resets : public testing::Test {
@@ -363,7 +379,8 @@ TEST(FailedAllocations, NeverCrashHangOrLeak) {
         harness.host.failAllocation(nth);
         harness.scanToEnd(1000);
         EXPECT_TRUE(harness.scanner().endedInput());
-        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()));
+        // All bytes count but the three LFs that flex's default rule takes in a tag.
+        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()) - 3);
         harness.destroyScanner();
         EXPECT_EQ(harness.host.liveBlocks(), 0u);
         EXPECT_TRUE(harness.host.faults().empty());

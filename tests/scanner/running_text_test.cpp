@@ -102,7 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Initial, Blanks, testing::Values(
     Case{"\n\nb", "'b' block 0+3/0+1=3 ->0"},
     Case{" \n \n b", "' b' block 0+6/0+2=3 ->0"},
     Case{"a \n \n b", "'a' block 0+5/0+1=0 ->2 | ' b' block 5+2/1+2=3 ->0"},
-    Case{"a\r\n\r\nb", "'a' block 0+5/0+1=0 ->2 | 'b' block 5+1/1+1=3 ->0"}));
+    Case{"a\r\n\r\nb", "'a' block 0+5/0+1=0 ->2 | 'b' block 5+1/1+1=3 ->0"},
+    // Runs of blanks: each is one space, unless a line end after them makes a blank line.
+    Case{"a \xA0 \xA0" "b", "'a    b' block 0+6/0+6=3 ->0"},
+    Case{"a   \nb", "'a    b' block 0+6/0+6=3 ->0"},
+    Case{"a  \rb", "'a  b' block 0+5/0+4=3 ->0"},
+    Case{"a  \n\nb", "'a' block 0+5/0+1=0 ->2 | 'b' block 5+1/1+1=3 ->0"},
+    Case{"a   \r\n\r\nb", "'a' block 0+8/0+1=0 ->2 | 'b' block 8+1/1+1=3 ->0"}));
 
 // ---- Word runs ------------------------------------------------------------------------------
 
