@@ -418,6 +418,13 @@ void TextScanner::takeBlankRun() {
     passBytes(taken);
 }
 
+// Bytes that may follow tag spacing in a match of ESCTAG: more spacing (space, no-break
+// space, the CR of CR LF), a quote, the closing backslash, and the first letters of the
+// tag names Art Beep Chr Mrk Pau Pit Pos Pp Pron Rate Rst S Spell Spk Tone Vol Wait.
+static bool continuesTagSpacing(char c) {
+    return c != '\0' && std::strchr(" \xA0\r\"\\ABCMPRSTVWabcmprstvw", c) != nullptr;
+}
+
 // More LFs, up to a byte that neither continues tag spacing nor can begin a tag's name:
 // no tag can start at any of them, so each goes to flex's default rule, which has no
 // effect and is not counted.
@@ -425,9 +432,7 @@ void TextScanner::passLineEndsInTag() {
     if (startCondition() != kEscTag || yytext[0] != '\n') return;
     char after = 0;
     uint32_t run = runAfterMatch(isLineFeed, after);
-    bool mayContinue = after == ' ' || after == '\xA0' || after == '\r' || after == '"' || after == '\\' ||
-                       (after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z');
-    if (run == 0 || mayContinue) return;
+    if (run == 0 || continuesTagSpacing(after)) return;
     passBytes(run);
 }
 

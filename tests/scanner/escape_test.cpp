@@ -69,6 +69,14 @@ TEST_P(TagValue, GivesItsMarkerOverTheWholeTag) {
     EXPECT_EQ(harness.scanAll("a\x1B\\" + GetParam().sequence + "\\b", kHideRuns), tagBlock(GetParam()));
 }
 
+// Line feeds before the name are tag spacing: they belong to the tag and count.
+TEST_P(TagValue, IsFoundAfterLineFeeds) {
+    ScannerHarness harness;
+    Value v = GetParam();
+    v.sequence = "\n\n\n" + v.sequence;
+    EXPECT_EQ(harness.scanAll("a\x1B\\" + v.sequence + "\\b", kHideRuns), tagBlock(v));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tags, TagValue, testing::Values(
     Value{"Rate=150", "rate", 9}, Value{"rate=0", "rate", 1}, Value{" Rate\r\n= 150", "rate", 9},
     Value{"\nRate=1", "rate", 1}, Value{"\n\n\n\n\nRate=5", "rate", 5}, Value{"Rate=5 x", "rate", 5}, Value{"RATE = \xA0" "7", "rate", 7},
@@ -123,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(NoMeaning, EscapeCase, testing::Values(
     // A lone LF in a tag goes to flex's default rule: consumed, and not even counted.
     Case{"a\x1B\\\nxb", "'a' block 0+5/0+1=3 ->0"},
     Case{"a\x1B\\\n\n\n9\\b", "'ab' block 0+6/0+2=3 ->0"},
+    Case{"a\x1B\\\n\n\nQ\\b", "'ab' block 0+6/0+2=3 ->0"},
+    Case{"a\x1B\\\n\n\nvol=3\\b", "'ab' block 0+13/0+2=3 vol 1+11/1+0=3 ->0"},
     Case{"a\x1B\\\n\n\n x\\b", "'ab' block 0+7/0+2=3 ->0"},
     // Spacing up to the closing backslash is an empty tag: every byte counts.
     Case{"a\x1B\\\n\n\n\\b", "'ab' block 0+8/0+2=3 ->0"},
