@@ -173,10 +173,15 @@ void TextScanner::blockPreamble() {
         if (!spell && spellOn_ != 0) restate(kMarkerSpell, int32_t(spellOn_));
         else dropIfOff(spell);
 
+        // The block began in the alternate mode when that mode is on and no pending marker
+        // switched it on, or when it is off and the last pending marker switched it off.
+        // A verbatim region opened after the mark (a text-mode marker of value 2 or 3) does
+        // not touch the alternate mode, so it restates nothing: restating the alternate
+        // mode in front of it would turn the region's parity around and expand its bytes.
         Marker *last = pendingMarkers_.tail;
         bool alternate = isAlternateBase(baseCondition_);
-        if (last && (alternate ? last->type != kMarkerTextMode : last->type == kMarkerTextMode))
-            restate(kMarkerTextMode, 1);
+        bool switchedOff = last && last->type == kMarkerTextMode && last->value == 0;
+        if (last && (alternate ? last->type != kMarkerTextMode : switchedOff)) restate(kMarkerTextMode, 1);
 
         dropIfOff(firstPending(kMarkerPronunciation));
         if (pronAddr_ != 0) {

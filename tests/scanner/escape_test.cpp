@@ -220,9 +220,13 @@ INSTANTIATE_TEST_SUITE_P(Verbatim, EscapeCase, testing::Values(
     Case{"\x1B/~ab", "'ab' block 0+5/0+2=3 mode 0+3/0+0=3 mode 5+3/2+3=0 ->0"},
     // A NUL is dropped from the text; its input byte counts.
     Case{std::string("\x1B/+a\0b\x1B/+", 9), "'ab' block 0+9/0+2=3 mode 0+3/0+0=2 mode 6+3/2+3=0 ->0"},
-    // Opened right after a mark: the sentence ends, the pending markers open the next block.
+    // Opened right after a mark: the sentence ends, the pending markers open the next block,
+    // and no alternate mode is restated in front of the region (it would turn its parity).
     Case{"Hola.\x1B/+x\x1B/+",
-         "'Hola.' block 0+5/0+5=0 ->1 | 'x' block 5+7/5+1=3 mode 5+0/5+0=1 mode 5+3/5+0=2 mode 9+3/6+3=0 ->0"}));
+         "'Hola.' block 0+5/0+5=0 ->1 | 'x' block 5+7/5+1=3 mode 5+3/5+0=2 mode 9+3/6+3=0 ->0"},
+    // The alternate mode switched off after the mark: the next block began in it.
+    Case{"\x1B/a.\x1B/ b",
+         "'a.' block 0+4/0+2=0 mode 0+2/0+0=1 ->1 | ' b' block 4+4/2+2=3 mode 4+0/2+0=1 mode 4+2/2+0=0 ->0"}));
 
 // ---- Modes restated at the start of a block ---------------------------------------------------
 
