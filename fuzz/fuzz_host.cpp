@@ -100,6 +100,7 @@ int32_t VM_CALLBACK FuzzHost::input(uintptr_t user, char *buffer, int32_t *count
         // lies behind the true count is made short words, so that a count clamped to the
         // room reads defined bytes and no token longer than a few bytes.
         for (int32_t i = int32_t(n); i < room; ++i) buffer[i] = (i - int32_t(n)) % 2 ? ' ' : 'a';
+        host.forgedBytes_ += size_t(room);
         switch (host.forgedKind_ % 3) {
         case 0: *count = -1 - int32_t(n); break;
         case 1: *count = room + 1 + int32_t(n); break;

@@ -67,6 +67,8 @@ public:
     size_t offset() const { return offset_; }
     size_t textSize() const { return text_.size(); }
     bool moreTextBreaks() const { return !ends_.empty(); }
+    // Bytes the module may take as read beyond the text: a forged count clamped to the room.
+    size_t forgedBytes() const { return forgedBytes_; }
 
     // ---- Memory ------------------------------------------------------------------------
     void failAllocation(uint32_t nth) { failAt_ = nth; }
@@ -107,6 +109,7 @@ private:
     int reads_ = 0;
     int forgedRead_ = -1;
     int32_t forgedKind_ = 0;
+    size_t forgedBytes_ = 0;
 
     std::map<void *, Block> blocks_;
     uint32_t allocations_ = 0;
