@@ -337,8 +337,14 @@ int main(int argc, char **argv) {
     rows.push_back(icu);
 #endif
 
-    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "case", "MB/s", "MB/s", "MB/s", "t_16/t_1", "units", "", "host peak");
-    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "", "corpus", "1 MB", "16 MB", "(linear)", "(corpus)", "", "(corpus)");
+    char smallLabel[16], largeLabel[16], linear[16];
+    std::snprintf(smallLabel, sizeof smallLabel, "%g MB", options.smallMb);
+    std::snprintf(largeLabel, sizeof largeLabel, "%g MB", double(proseLarge.size()) / 1e6);
+    std::snprintf(linear, sizeof linear, "(%.0f)", sizeRatio);
+    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "case", "MB/s", "MB/s", "MB/s", "t_large/t_small", "units", "",
+                "host peak");
+    std::printf("%-34s %9s %9s %9s %12s %10s %-9s %10s\n", "", "corpus", smallLabel, largeLabel, linear, "(corpus)", "",
+                "(corpus)");
     for (const Row &row : rows) printRow(row, sizeRatio);
 
     const Measurement &sentence = rows[0].corpus, &scanner = rows[4].corpus;
@@ -355,11 +361,11 @@ int main(int argc, char **argv) {
                 sentence.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)icuLarge.units,
                 (unsigned long long)sentence.units);
 #endif
-    std::printf("linearity: time for the 1 MB text repeated %zu times / time for it once, per case; %.0f is linear\n", times,
-                sizeRatio);
-    std::printf("peak outstanding host memory, plain prose, sentence mode: %s (1 MB), %s (16 MB), %s (corpus)\n",
-                bytesText(rows[0].small.peakHostBytes).c_str(), bytesText(rows[0].large.peakHostBytes).c_str(),
-                bytesText(rows[0].corpus.peakHostBytes).c_str());
+    std::printf("linearity: time for the %s text repeated %zu times / time for it once, per case; %.0f is linear\n",
+                smallLabel, times, sizeRatio);
+    std::printf("peak outstanding host memory, plain prose, sentence mode: %s (%s), %s (%s), %s (corpus)\n",
+                bytesText(rows[0].small.peakHostBytes).c_str(), smallLabel, bytesText(rows[0].large.peakHostBytes).c_str(),
+                largeLabel, bytesText(rows[0].corpus.peakHostBytes).c_str());
     std::printf("word look-ups, plain prose (corpus): %llu calls, %llu hits (%.2f%%)\n",
                 (unsigned long long)proseLookups.lookups, (unsigned long long)proseLookups.lookupHits,
                 proseLookups.lookups ? 100.0 * double(proseLookups.lookupHits) / double(proseLookups.lookups) : 0.0);
