@@ -213,7 +213,10 @@ void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers
     // all it leaves the buffer as it was.
     bool leftover = attributes && attributes[VM_MESSAGE_BUFFER_SIZE - 1] == 0xA5;
     if (length > 0 || !leftover)
-        FUZZ_CHECK(text[length] == 0, "the chunk of %d bytes is not NUL-terminated at its end", length);
+        FUZZ_CHECK(text[length] == 0, "the chunk of %d bytes is not NUL-terminated at its end (byte 0x%02X there; first NUL at %d)",
+                   length, text[length], int(static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE))
+                                                 ? static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE)) - text
+                                                 : -1));
 
     for (const TagNode *tag = tags; tag; tag = tag->next)
         FUZZ_CHECK(tag->type == VM_TAG_SUMMARY || (uint32_t(tag->type) & expected.tagMask) != 0,
