@@ -209,26 +209,18 @@ void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers
     if (!block.slot[0].buffer) return;
     const auto *text = static_cast<const uint8_t *>(block.slot[0].buffer);
     const auto *attributes = static_cast<const uint8_t *>(block.slot[1].buffer);
-    // A chunk made of leftover markers alone (see below) is not copied: with no text at
-    // all it leaves the buffer as it was.
-    bool leftover = attributes && attributes[VM_MESSAGE_BUFFER_SIZE - 1] == 0xA5;
-    if (length > 0 || !leftover)
-        FUZZ_CHECK(text[length] == 0, "the chunk of %d bytes is not NUL-terminated at its end (byte 0x%02X there; first NUL at %d)",
-                   length, text[length], int(static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE))
-                                                 ? static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE)) - text
-                                                 : -1));
+    FUZZ_CHECK(text[length] == 0, "the chunk of %d bytes is not NUL-terminated at its end (byte 0x%02X there; first NUL at %d)",
+               length, text[length], int(static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE))
+                                             ? static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE)) - text
+                                             : -1));
 
     for (const TagNode *tag = tags; tag; tag = tag->next)
         FUZZ_CHECK(tag->type == VM_TAG_SUMMARY || (uint32_t(tag->type) & expected.tagMask) != 0,
                    "a tag of type %d went out under the mask 0x%X", tag->type, expected.tagMask);
     if (!attributes) return;
     // The attribute bytes count the delivered tags at their positions, counted from the
-    // first tag, in all 1280 bytes. The tags of markers left without text (at the end of
-    // a text, or of an empty block) go out without that count: the buffer then keeps the
-    // host's fill pattern beyond what control-sequence insertion wrote, and its last byte
-    // tells the two cases apart.
+    // first tag, in all 1280 bytes, also for a chunk of markers left without text.
     (void)hostBuffers;
-    if (leftover) return;
     uint8_t counted[VM_MESSAGE_BUFFER_SIZE] = {};
     for (const TagNode *tag = tags; tag; tag = tag->next) {
         uint32_t at = uint32_t(tag->outStart) - uint32_t(tags->outStart);

@@ -94,6 +94,10 @@ int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
 }
 
 int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
+    // Whatever comes of this call, the host finds a NUL-terminated text and attribute bytes
+    // that count its tags, never the bytes its buffers held before.
+    chunk.text[0] = 0;
+    std::memset(chunk.attributes, 0, kMessageBufferSize);
     TextBuffer *text = textBufferCreate(resources_);
     if (!text) return kDriverFailed;
     int32_t result = kDriverChunk;
@@ -164,12 +168,20 @@ int32_t PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **t
     first->next = nullptr;
     pending_.markers.tail = first;
     insertControlSequences(chunk, leftover);
-    TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
-                                  resources_.userData[VM_SLOT_ALLOCATE_TAG]);
-    buildTagList(leftover, queue);
-    *tags = queue.head;
+    *tags = buildTags(chunk, leftover);
     markerReleaseChain(resources_, leftover);
     return kDriverEnd;
+}
+
+// The tag list of a chunk, and the attribute bytes that count its tags by position.
+TagNode *PreprocInstance::buildTags(ChunkBuffers &chunk, Marker *markers) {
+    TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
+                                  resources_.userData[VM_SLOT_ALLOCATE_TAG]);
+    buildTagList(markers, queue);
+    std::memset(chunk.attributes, 0, kMessageBufferSize);
+    for (TagNode *tag = queue.head; tag; tag = tag->next)
+        countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
+    return queue.head;
 }
 
 int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
@@ -197,11 +209,5 @@ int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
 void PreprocInstance::finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags) {
     // Each stage's result is ignored: the chunk goes out with what the stages produced.
     for (auto stage : kChunkStages) stage(chunk, chunkMarkers);
-    TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
-                                  resources_.userData[VM_SLOT_ALLOCATE_TAG]);
-    buildTagList(chunkMarkers, queue);
-    *tags = queue.head;
-    std::memset(chunk.attributes, 0, kMessageBufferSize);
-    for (TagNode *tag = queue.head; tag; tag = tag->next)
-        countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
+    *tags = buildTags(chunk, chunkMarkers);
 }

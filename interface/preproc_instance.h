@@ -43,6 +43,7 @@ private:
     int32_t deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
     int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
     void finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
+    TagNode *buildTags(ChunkBuffers &chunk, Marker *markers);
     int32_t resetCommand();
 
     int32_t state_ = kStateIncomplete;

@@ -44,6 +44,7 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     if (n >= capacity) return -1;
     Marker *next = markers;
     bool inRegion = false;
+    bool room = true;   // once an expansion does not fit, the rest keep their first byte only
     uint32_t shift = 0;
     for (uint32_t p = 0; p < n; ++p) {
         // The attribute byte says how many of the list's markers lie here; the list may
@@ -60,8 +61,11 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
         if (!replacement) continue;
         uint32_t extra = uint32_t(std::strlen(replacement)) - 1;
         chunk.text[p] = uint8_t(replacement[0]);
-        if (extra == 0) continue;
-        if (n + extra >= capacity) return -1;
+        if (extra == 0 || !room) continue;
+        if (n + extra >= capacity) {
+            room = false;
+            continue;
+        }
         openGap(chunk, n, p + 1, extra);
         std::memcpy(chunk.text + p + 1, replacement + 1, extra);
         n += extra;
@@ -69,5 +73,5 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
         p += extra;
     }
     chunk.last = uint16_t(n);
-    return 0;
+    return room ? 0 : -1;
 }

@@ -103,41 +103,46 @@ Sequence textModeSequence(int32_t value, int32_t &lastKind) {
     return sequenceOf(kTextModeSequence);
 }
 
+// A sequence that no longer fits is left out, and so is every later one; the chunk still
+// goes out whole and consistent (its length, its NUL and the positions of its other
+// markers agree), and the result says that something was left out.
 int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
     Insertion edit(chunk, length);
     SwitchState switches;
     int32_t lastKind = 0;
     uint8_t code[5] = {0x20, 0x11, 0, 0, 0x20};
+    bool room = true;
+    auto insert = [&](uint32_t &at, auto sequence) {
+        if (room && !edit.insert(at, sequence)) room = false;
+    };
     Marker *next = markers;
     for (uint32_t p = 0; p < edit.length(); ++p) {
         for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
-            bool fits = true;
             switch (next->type) {
-            case kMarkerTextMode: fits = edit.insert(p, textModeSequence(next->value, lastKind)); break;
-            case kMarkerQuote: fits = edit.insert(p, sequenceOf(kQuoteSequence)); break;
+            case kMarkerTextMode: insert(p, textModeSequence(next->value, lastKind)); break;
+            case kMarkerQuote: insert(p, sequenceOf(kQuoteSequence)); break;
             case kMarkerPartOfSpeech:
                 code[2] = 0x40;
                 code[3] = uint8_t(next->value);
-                fits = edit.insert(p, Sequence{code, 5});
+                insert(p, Sequence{code, 5});
                 break;
             case kMarkerPValue:
                 code[2] = 0x50;
                 code[3] = uint8_t(0x30 + uint8_t(next->value));
-                fits = edit.insert(p, Sequence{code, 5});
+                insert(p, Sequence{code, 5});
                 break;
-            case kMarkerSpell: fits = edit.insert(p, onSpellSwitch(switches)); break;
-            case kMarkerPronunciation: fits = edit.insert(p, onPronunciationSwitch(switches)); break;
+            case kMarkerSpell: insert(p, onSpellSwitch(switches)); break;
+            case kMarkerPronunciation: insert(p, onPronunciationSwitch(switches)); break;
             default: next->outStart += edit.shift(); break;
             }
-            if (!fits) return -1;
         }
     }
     // Each chunk closes the modes it opened; the chunker restates them in the next one.
     uint32_t end = edit.length();
-    if (switches.spellOpen && !edit.insert(end, sequenceOf(kSpellSequence))) return -1;
-    if (switches.pronunciationOpen && !edit.insert(end, sequenceOf(kPronunciationSequence))) return -1;
+    if (switches.spellOpen) insert(end, sequenceOf(kSpellSequence));
+    if (switches.pronunciationOpen) insert(end, sequenceOf(kPronunciationSequence));
     chunk.last = uint16_t(edit.length());
-    return 0;
+    return room ? 0 : -1;
 }
 
 void setChunkText(ChunkBuffers &chunk, const uint8_t *bytes, uint32_t length) {

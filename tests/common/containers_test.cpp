@@ -38,7 +38,9 @@ TEST_P(TextBufferGrowth, GrowsInWholeStepsOf256) {
     TextBuffer *buffer = textBufferCreate(res);
     ASSERT_NE(buffer, nullptr);
     std::string before(GetParam().before, 'a'), appended(GetParam().appended, 'b');
-    if (!before.empty()) ASSERT_TRUE(textBufferAppendString(res, *buffer, before.c_str()));
+    if (!before.empty()) {
+        ASSERT_TRUE(textBufferAppendString(res, *buffer, before.c_str()));
+    }
     ASSERT_TRUE(textBufferAppendString(res, *buffer, appended.c_str()));
     EXPECT_EQ(buffer->capacity, GetParam().capacity);
     EXPECT_EQ(std::string(buffer->text), before + appended);

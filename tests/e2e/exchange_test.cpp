@@ -124,6 +124,40 @@ TEST_F(Exchange, WithoutAnInputCallbackEveryTextIsEmpty) {
     EXPECT_EQ(messages[0].result, VM_END_OF_TEXT);
 }
 
+TEST_F(Exchange, AFailedAllocationAtTheStartOfATextLosesNoText) {
+    host.feed("Hola mundo. Adi\xF3s amigo.\n");
+    host.failAllocation(1);   // the scanner's output text, made when the text starts
+    auto messages = collectMessages(host, handle);
+    std::string text;
+    for (auto &m : messages) text += m.text;
+    EXPECT_EQ(text, "Hola mundo.Adi\xA2s amigo.");
+}
+
+TEST_F(Exchange, ChunksWithoutScannedTextCountTheirTagsAndEndWithANul) {
+    // The name code at the very end leaves its marker without text: the last chunk says
+    // the name, and its attribute bytes count its tags like any other chunk's.
+    host.feed("Fin.\n\x1B%voz_2");
+    std::vector<char> text(1280, 'x'), attributes(1280, 'x');
+    std::string said;
+    for (int call = 0; call < 10; ++call) {
+        MessageBlock block = emptyBlock();
+        block.slot[0] = MessageSlot{1280, text.data()};
+        block.slot[1] = MessageSlot{1280, attributes.data()};
+        TagNode *tags = nullptr;
+        int32_t result = stdGetMessage(handle, &block, &tags);
+        if (result == VM_END_OF_TEXT) break;
+        ASSERT_EQ(result, VM_OK);
+        int32_t length = block.slot[0].size;
+        EXPECT_EQ(text[size_t(length)], 0);
+        said += std::string(text.data(), size_t(length)) + "|";
+        std::vector<int> counted(1280, 0);
+        for (TagNode *tag = tags; tag; tag = tag->next) counted[size_t(tag->outStart - tags->outStart)]++;
+        for (size_t i = 0; i < 1280; ++i) ASSERT_EQ(int(attributes[i]), counted[i]) << i;
+        host.freeTags(tags);
+    }
+    EXPECT_EQ(said, "Fin.|voz_2|");
+}
+
 TEST_F(Exchange, AnEmptySentenceInTheMiddleDoesNotEndTheText) {
     // A word of 300 bytes is dropped, so the sentence it ends is empty.
     host.feed(std::string(300, 'a') + "; 5 y seis.");

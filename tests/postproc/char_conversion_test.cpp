@@ -109,17 +109,17 @@ TEST_P(CharConversionCapacity, ExpandsOnlyBelowTheBufferSize) {
     const Capacity &c = GetParam();
     load(c.input, "block@0+1");
     EXPECT_EQ(convertChunk(chunk, markers.head), c.status);
+    // Also when an expansion does not fit, the chunk stays whole: its length and its NUL
+    // agree, and the expansion that did not fit keeps its first byte.
     EXPECT_EQ(chunk.last, c.last);
-    if (c.status == 0) {
-        EXPECT_EQ(text[c.last], 0);
-    }
+    EXPECT_EQ(text[c.last], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CharConversionCapacity, testing::Values(
     Capacity{"EuroEndsOneBelowTheSize", std::string(1276, 'a') + "\x80", 0, 1279},
     Capacity{"EuroWouldReachTheSize", std::string(1277, 'a') + "\x80", -1, 1278},
     Capacity{"GrownChunkEndsOneBelowTheSize", "\xDF" + std::string(1274, 'a') + "\x80", 0, 1279},
-    Capacity{"GrownChunkWouldReachTheSize", "\xDF" + std::string(1275, 'a') + "\x80", -1, 1277}),
+    Capacity{"GrownChunkWouldReachTheSize", "\xDF" + std::string(1275, 'a') + "\x80", -1, 1278}),
     [](const testing::TestParamInfo<Capacity> &info) { return std::string(info.param.name); });
 
 // ---- Buffers and marker list ---------------------------------------------------------------
