@@ -13,6 +13,10 @@ for preset in linux-asan linux-release; do
   ctest --preset "$preset"
 done
 
+# libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer over the exported API and
+# the lexicon look-ups: the saved reproducers first, then about 30 s per target.
+fuzz/run.sh 30
+
 cmake --preset win32-release -DVELMORA_NATIVE_BUILD_DIR="$PWD/build/linux-release"
 cmake --build --preset win32-release -j "$jobs"
 ctest --preset win32-release
