@@ -27,8 +27,24 @@ constexpr int32_t kChunkByteLimit = 960;
 
 bool isBlank(uint8_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 bool isClauseMark(uint8_t c) { return c == ',' || c == ':'; }
-bool isHeavy(uint8_t c) { return (c >= '0' && c <= '9') || (c != 0 && std::strchr("()[]<>$%~+-/\\{}_", c)); }
-uint32_t weightOf(uint8_t c) { return isHeavy(c) ? 25 : 2; }
+
+// Digits and the bytes an engine reads out as words weigh 25, every other byte 2. The
+// weights are looked up, not searched for: every byte of every chunk is weighed.
+struct WeightTable {
+    uint8_t weight[256];
+};
+
+constexpr WeightTable makeWeightTable() {
+    WeightTable table{};
+    for (int c = 0; c < 256; ++c) table.weight[c] = 2;
+    for (int c = '0'; c <= '9'; ++c) table.weight[c] = 25;
+    for (const char *p = "()[]<>$%~+-/\\{}_"; *p; ++p) table.weight[uint8_t(*p)] = 25;
+    return table;
+}
+
+constexpr WeightTable kWeights = makeWeightTable();
+
+uint32_t weightOf(uint8_t c) { return kWeights.weight[c]; }
 
 bool isStandaloneType(int32_t type) {
     return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
