@@ -137,6 +137,7 @@ int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
     hostRelease(resources_, pending_.text);
     pending_.text = nullptr;
     pending_.offset = 0;
+    pendingLength_ = 0;
     ScanTarget target{&text, &pending_.markers};
     int scanned = scanner_.scanBlock(target);
     if (scanned == kScanInputPending) return kDriverPaused;
@@ -156,6 +157,7 @@ int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
     pending_.text[length] = '\0';
     pending_.offset = 0;
     expandSpellRegions(pending_, resources_);
+    pendingLength_ = uint32_t(std::strlen(pending_.text));
     return kDriverChunk;
 }
 
@@ -186,8 +188,9 @@ TagNode *PreprocInstance::buildTags(ChunkBuffers &chunk, Marker *markers) {
 
 int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
     const char *text = pending_.text ? pending_.text + pending_.offset : "";
+    uint32_t remaining = pending_.text ? pendingLength_ - pending_.offset : 0;
     ChunkCut cut{0, nullptr};
-    if (cutNextChunk(*modes_, text, pending_.markers, resources_, cut) != 0) {
+    if (cutNextChunkOf(*modes_, text, remaining, pending_.markers, resources_, cut) != 0) {
         chunkMarkers = cut.markers;
         return kDriverFailed;
     }

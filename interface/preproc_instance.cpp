@@ -59,6 +59,7 @@ void PreprocInstance::releasePending() {
     hostRelease(resources_, pending_.text);
     pending_.text = nullptr;
     pending_.offset = 0;
+    pendingLength_ = 0;
     markerListReleaseAll(resources_, pending_.markers);
 }
 

@@ -54,6 +54,9 @@ private:
     bool hasComplete_ = false;
     HostTextReader reader_;
     PendingBlock pending_{nullptr, 0, {nullptr, nullptr}};
+    // The pending text's length up to its first NUL, measured once per block: the chunks
+    // are cut from it while it stays as it is.
+    uint32_t pendingLength_ = 0;
     TextScanner scanner_;
     ReadModeState *modes_ = nullptr;
 };

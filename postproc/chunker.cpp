@@ -445,9 +445,14 @@ int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, i
 
 int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers, const HostResources &res,
                      ChunkCut &cut) {
+    return cutNextChunkOf(modes, text, std::strlen(text ? text : ""), markers, res, cut);
+}
+
+int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, MarkerList &markers,
+                       const HostResources &res, ChunkCut &cut) {
     cut = ChunkCut{0, nullptr};
     if (!markers.head) return -1;
-    size_t length = std::strlen(text ? text : "");
+    if (!text) length = 0;
     Remaining r{reinterpret_cast<const uint8_t *>(text ? text : ""), int32_t(length > 0xFFFF ? 0xFFFF : length),
                 markers, markers.head};
 

@@ -50,6 +50,12 @@ struct ChunkCut {
 int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers, const HostResources &res,
                      ChunkCut &cut);
 
+// The same, for a caller that already knows the remaining text's length (the bytes before
+// its first NUL): a block is cut into many chunks, and measuring the whole remainder again
+// for each one would make word and spell read mode quadratic in the block's length.
+int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, MarkerList &markers,
+                       const HostResources &res, ChunkCut &cut);
+
 // Converts the chunk to code page 437 in place. 0, or -1 when an expansion does not fit.
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers);
 
