@@ -73,6 +73,7 @@ private:
     uint32_t remaining_;   // from the offset on
     bool stopped_ = false;
     uint8_t nameLength_[256];   // by lower-cased code: name length, 0 for none, or kNotLookedUp
+    char name_[256][kLexiconNameMax];   // by lower-cased code: the name, once looked up
 };
 
 // Looks the character up and leaves its replacement, the name and a blank, at the start
@@ -91,10 +92,15 @@ uint32_t SpellPass::lookUp(uint8_t c) {
     return uint32_t(last);
 }
 
-// One look-up per distinct character and pass is enough: the lexicon is fixed.
+// One look-up per distinct character and pass is enough: the lexicon is fixed. The name
+// is kept too, so that writing a region out asks the lexicon nothing more.
 uint8_t SpellPass::growthOf(uint8_t c) {
     uint8_t key = lowerCase1252(c);
-    if (nameLength_[key] == kNotLookedUp) nameLength_[key] = uint8_t(lookUp(c));
+    if (nameLength_[key] == kNotLookedUp) {
+        uint32_t length = lookUp(c);
+        std::memcpy(name_[key], work_.text, length);
+        nameLength_[key] = uint8_t(length);
+    }
     return nameLength_[key];
 }
 
@@ -203,10 +209,9 @@ void SpellPass::rewrite(uint32_t from, uint32_t to, uint32_t growth) {
             text[--write] = char(c);
             continue;
         }
-        lookUp(c);
-        work_.text[r] = ' ';
         write -= r + 1;
-        std::memcpy(text + write, work_.text, r + 1);
+        std::memcpy(text + write, name_[lowerCase1252(c)], r);
+        text[write + r] = ' ';
     }
 }
 
