@@ -202,7 +202,8 @@ int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
     chunk.text[cut.length] = '\0';
     chunk.first = 1;
     chunk.last = cut.length;
-    std::memset(chunk.attributes, 0, kMessageBufferSize);
+    // The attribute bytes are still all zero: runDriver cleared them, and nothing on the
+    // way here counts a tag, so only the chunk's markers are counted in.
     if (chunkMarkers)
         for (Marker *m = chunkMarkers; m; m = m->next) countAt(chunk.attributes, m->outStart - chunkMarkers->outStart);
     pending_.offset = uint16_t(pending_.offset + cut.length);
