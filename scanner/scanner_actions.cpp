@@ -98,6 +98,7 @@ void TextScanner::openTag(int32_t resumeIn) {
 // A marker made inside an escape sequence covers it from the ESC to the end of the
 // current match.
 Marker *TextScanner::escapeMarker(int32_t type, int32_t value) {
+    escapeMarkers_++;
     return addMarker(type, escInPos_, inPos_ + uint32_t(yyleng) - escInPos_, escOutPos_, outPos_ - escOutPos_,
                      value);
 }

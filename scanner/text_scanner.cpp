@@ -195,6 +195,7 @@ void TextScanner::blockPreamble() {
     openRun_ = nullptr;
     currentList_ = &blockMarkers_;
     newRun_ = true;
+    escapeMarkers_ = 0;
 }
 
 void TextScanner::flushPending() {

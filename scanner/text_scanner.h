@@ -44,6 +44,10 @@ constexpr uint32_t kLongestLookup = 65535;
 constexpr uint32_t kUncheckedSpace = 1;
 // The longest token an alternate mode appends in one piece; longer ones are cut.
 constexpr uint32_t kLongestToken = kTextBufferMaxLength - kUncheckedSpace;
+// Codes and tags with no text between them would pile their markers into one block, and
+// host memory would grow with the number of codes; an escape sequence in running text that
+// finds this many made in the open block hands the block over first.
+constexpr uint32_t kMostEscapeMarkersPerBlock = 1024;
 
 class TextScanner : public yyFlexLexer {
 public:
@@ -134,6 +138,7 @@ private:
     void wordRunStep(uint32_t length);
     bool hasText() const;
     bool blockIsFullFor(uint32_t bytes) const;
+    bool blockIsCrowded() const { return escapeMarkers_ >= kMostEscapeMarkersPerBlock && !markerListEmpty(blockMarkers_); }
     int handOverFullBlock(ScanTarget &target);
     uint32_t wordRoom() const;
 
@@ -240,5 +245,6 @@ private:
     uint32_t pronAddr_ = 0;
     LexiconWorkArea abbrevWork_{};
     bool endedInput_ = false;
+    uint32_t escapeMarkers_ = 0;   // escape markers made since the open block began
     TokenProgress progress_{};
 };

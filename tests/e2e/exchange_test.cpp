@@ -158,6 +158,25 @@ TEST_F(Exchange, ChunksWithoutScannedTextCountTheirTagsAndEndWithANul) {
     EXPECT_EQ(said, "Fin.|voz_2|");
 }
 
+TEST_F(Exchange, ARunOfCodesWithoutTextNeedsBoundedMemory) {
+    // 20,000 rate codes in a row would be 20,000 markers in one block; the open block is
+    // handed over every so many codes instead, and every code still reaches the host.
+    std::string codes;
+    for (int i = 0; i < 20000; ++i) codes += "\x1BR5";
+    host.feed(codes + "fin.");
+    host.resetPeak();
+    auto messages = collectMessages(host, handle);
+    int rates = 0;
+    std::string text;
+    for (auto &m : messages) {
+        text += m.text;
+        for (auto &tag : m.tags) rates += tag.type == VM_TAG_PROSODY && tag.value == 0x00350004;
+    }
+    EXPECT_EQ(rates, 20000);
+    EXPECT_EQ(text.substr(text.size() - 4), "fin.");
+    EXPECT_LT(host.peakBytes(), 256u * 1024u);
+}
+
 TEST_F(Exchange, AnEmptySentenceInTheMiddleDoesNotEndTheText) {
     // A word of 300 bytes is dropped, so the sentence it ends is empty.
     host.feed(std::string(300, 'a') + "; 5 y seis.");
