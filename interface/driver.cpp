@@ -163,16 +163,15 @@ int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
 
 // The markers left without text (at the end of the text, or of an empty block): all but
 // the first go out as tags of an empty chunk, unless a name or articulation gives it text.
-int32_t PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
+void PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
     Marker *first = pending_.markers.head;
-    if (!first || !first->next) return kDriverEnd;
+    if (!first || !first->next) return;
     Marker *leftover = first->next;
     first->next = nullptr;
     pending_.markers.tail = first;
     insertControlSequences(chunk, leftover);
     *tags = buildTags(chunk, leftover);
     markerReleaseChain(resources_, leftover);
-    return kDriverEnd;
 }
 
 // The tag list of a chunk, and the attribute bytes that count its tags by position.

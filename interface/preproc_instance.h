@@ -40,7 +40,7 @@ private:
     int32_t exchange(MessageBlock &block, TagNode **tags);
     int32_t runDriver(ChunkBuffers &chunk, TagNode **tags);
     int32_t scanNextBlock(TextBuffer &text, bool &atEnd);
-    int32_t deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
+    void deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
     int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
     void finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
     TagNode *buildTags(ChunkBuffers &chunk, Marker *markers);
