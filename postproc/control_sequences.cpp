@@ -116,7 +116,8 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
         if (room && !edit.insert(at, sequence)) room = false;
     };
     Marker *next = markers;
-    for (uint32_t p = 0; p < edit.length(); ++p) {
+    // Past the list's last marker no byte has anything to insert or move.
+    for (uint32_t p = 0; next && p < edit.length(); ++p) {
         for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
             switch (next->type) {
             case kMarkerTextMode: insert(p, textModeSequence(next->value, lastKind)); break;
