@@ -177,6 +177,18 @@ TEST_F(Exchange, ARunOfCodesWithoutTextNeedsBoundedMemory) {
     EXPECT_LT(host.peakBytes(), 256u * 1024u);
 }
 
+TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {
+    // The scanner decides a token as soon as no longer match is possible: after a flush
+    // code the host gets its chunk at once, though its input has nothing more for now.
+    host.feed("Hola\x1B" "E");
+    host.setPauseWhenDrained(true);
+    MessageBlock block = emptyBlock();
+    TagNode *tags;
+    ASSERT_EQ(get(block, tags), VM_OK);
+    EXPECT_EQ(std::string(static_cast<char *>(block.slot[0].buffer)), "Hola");
+    releaseBuffers(block);
+}
+
 TEST_F(Exchange, AnEmptySentenceInTheMiddleDoesNotEndTheText) {
     // A word of 300 bytes is dropped, so the sentence it ends is empty.
     host.feed(std::string(300, 'a') + "; 5 y seis.");
