@@ -18,14 +18,6 @@ void textBufferDestroy(const HostResources &res, TextBuffer **buffer) {
     *buffer = nullptr;
 }
 
-bool textBufferIsEmpty(const TextBuffer &buffer) {
-    return buffer.text == nullptr || buffer.readPos >= buffer.length;
-}
-
-uint32_t textBufferRemaining(const TextBuffer &buffer) {
-    return buffer.text ? uint32_t(buffer.length - buffer.readPos) : 0;
-}
-
 void textBufferCompact(TextBuffer &buffer) {
     if (!buffer.text || buffer.readPos == 0) return;
     uint32_t rest = textBufferRemaining(buffer);
@@ -34,7 +26,7 @@ void textBufferCompact(TextBuffer &buffer) {
     buffer.readPos = 0;
 }
 
-bool textBufferAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count) {
+bool textBufferGrowAndAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count) {
     textBufferCompact(buffer);
     uint32_t length = uint32_t(buffer.length) + count;
     if (count > kTextBufferMaxLength || length > kTextBufferMaxLength) return false;

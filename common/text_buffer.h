@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "host_resources.h"
 
@@ -18,11 +19,26 @@ struct TextBuffer {
 
 TextBuffer *textBufferCreate(const HostResources &res);
 void textBufferDestroy(const HostResources &res, TextBuffer **buffer);
-bool textBufferIsEmpty(const TextBuffer &buffer);
-uint32_t textBufferRemaining(const TextBuffer &buffer);
+inline bool textBufferIsEmpty(const TextBuffer &buffer) { return !buffer.text || buffer.readPos >= buffer.length; }
+inline uint32_t textBufferRemaining(const TextBuffer &buffer) {
+    return buffer.text ? uint32_t(buffer.length - buffer.readPos) : 0;
+}
 void textBufferCompact(TextBuffer &buffer);
+// The general append: compacts, grows, refuses what would pass the limit.
+bool textBufferGrowAndAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count);
 // Appends `count` bytes; the bytes must hold no NUL. False leaves the buffer as it was.
-bool textBufferAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count);
+// Nearly every append (a word, a space) goes into a buffer that has room and nothing read
+// out, and the scanner makes one per token: that case is done here, without a call.
+inline bool textBufferAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count) {
+    uint32_t length = uint32_t(buffer.length) + count;
+    if (buffer.text && buffer.readPos == 0 && count < buffer.capacity && length < buffer.capacity) {
+        std::memcpy(buffer.text + buffer.length, bytes, count);
+        buffer.length = uint16_t(length);
+        buffer.text[length] = '\0';
+        return true;
+    }
+    return textBufferGrowAndAppend(res, buffer, bytes, count);
+}
 bool textBufferAppendString(const HostResources &res, TextBuffer &buffer, const char *text);
 uint32_t textBufferReadOut(TextBuffer &buffer, char *dest, uint32_t limit);
 // Moves all unread text of `other` behind this buffer's text; other's text counts as read

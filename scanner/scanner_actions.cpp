@@ -301,19 +301,7 @@ void TextScanner::appendOutput(const char *bytes, uint32_t count) {
     // A reset whose output text could not be allocated would otherwise lose the whole
     // text; the allocation is tried again here, so only what comes while it fails is lost.
     if (!outText_) outText_ = textBufferCreate(resources_);
-    if (outText_) {
-        // Nearly every append is a word or a space into a buffer that has room and nothing
-        // read out: copied here, as textBufferAppend would, without the call.
-        TextBuffer &out = *outText_;
-        uint32_t length = uint32_t(out.length) + count;
-        if (out.text && out.readPos == 0 && length < out.capacity) {
-            std::memcpy(out.text + out.length, bytes, count);
-            out.length = uint16_t(length);
-            out.text[length] = '\0';
-        } else {
-            textBufferAppend(resources_, out, bytes, count);
-        }
-    }
+    if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
     outPos_ += count;
 }
 

@@ -134,9 +134,7 @@ Marker *TextScanner::addMarker(int32_t type, uint32_t inStart, uint32_t inLength
 
 // ---- Block assembly ---------------------------------------------------------------------
 
-// Asked before nearly every match; read from the buffer's fields here rather than through
-// a call into the buffer's code.
-bool TextScanner::hasText() const { return outText_ && outText_->text && outText_->readPos < outText_->length; }
+bool TextScanner::hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
 
 void TextScanner::blockPreamble() {
     if (hasText() || !markerListEmpty(blockMarkers_)) return;
@@ -293,7 +291,7 @@ void TextScanner::wordRunStep(uint32_t length) {
 
 bool TextScanner::blockIsFullFor(uint32_t bytes) const {
     if (!hasText()) return false;
-    return uint32_t(outText_->length - outText_->readPos) + bytes + kUncheckedSpace > kTextBufferMaxLength;
+    return textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
 }
 
 int TextScanner::handOverFullBlock(ScanTarget &target) {
