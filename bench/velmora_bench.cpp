@@ -5,6 +5,11 @@
 // those same bytes repeated 16 times, so that only the module's own growth shows.
 //
 //   velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]
+//   velmora_bench --profile CASE [--reps N]
+//
+// --profile runs one case over the whole corpus N times (default 3) and prints only its
+// throughput, for a profiler: sentence, word, spell, dense, scanner, scanner-bare (the
+// scanner with a host without look-up) or pipeline-bare.
 //
 // The corpus is assembled at run time from the Spanish manual pages (manpages-es):
 // decompressed, roff markup stripped roughly, converted to Windows-1252 and concatenated.
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,6 +45,7 @@ struct Options {
     double largeMb = 16;
     int reps = 3;
     std::string saveCorpus;
+    std::string profile;   // one case, over and over, for a profiler; empty: the whole table
 };
 
 struct Measurement {
@@ -202,9 +209,10 @@ Options parseOptions(int argc, char **argv) {
         else if (a == "--large") o.largeMb = std::atof(value("--large"));
         else if (a == "--reps") o.reps = std::atoi(value("--reps"));
         else if (a == "--save-corpus") o.saveCorpus = value("--save-corpus");
+        else if (a == "--profile") o.profile = value("--profile");
         else if (a == "--quick") o.smallMb = 0.25, o.largeMb = 4, o.reps = 1;
         else {
-            std::fprintf(stderr, "usage: velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]\n");
+            std::fprintf(stderr, "usage: velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE] [--profile CASE]\n");
             std::exit(2);
         }
     }
@@ -297,6 +305,28 @@ int main(int argc, char **argv) {
                 double(codes) / (double(dense.size()) / 1e3), double(dense.size()) / 1e6);
     std::printf("host: malloc-backed allocator, %s, reads of 8 KiB, its own 1280-byte message buffers; best of %d runs\n\n",
                 "hash-map word look-up of 33 entries", options.reps);
+
+    if (!options.profile.empty()) {
+        BenchHost host, bare;
+        bare.withoutLookup();
+        const std::map<std::string, std::function<Measurement()>> cases = {
+            {"sentence", [&] { return pipeline(host, proseCorpus, ReadMode::Sentence); }},
+            {"word", [&] { return pipeline(host, proseCorpus, ReadMode::Word); }},
+            {"spell", [&] { return pipeline(host, spellCorpus, ReadMode::Sentence); }},
+            {"dense", [&] { return pipeline(host, denseCorpus, ReadMode::Sentence); }},
+            {"scanner", [&] { return scannerAlone(host, proseCorpus); }},
+            {"scanner-bare", [&] { return scannerAlone(bare, proseCorpus); }},
+            {"pipeline-bare", [&] { return pipeline(bare, proseCorpus, ReadMode::Sentence); }},
+        };
+        auto found = cases.find(options.profile);
+        if (found == cases.end()) {
+            std::fprintf(stderr, "--profile: no case %s\n", options.profile.c_str());
+            return 2;
+        }
+        Measurement m = best(options.reps, found->second);
+        std::printf("%s: %.2f MB/s (best of %d)\n", options.profile.c_str(), m.mbPerSecond(), options.reps);
+        return 0;
+    }
 
     BenchHost host;
     std::vector<Row> rows;
