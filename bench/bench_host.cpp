@@ -11,6 +11,7 @@ struct alignas(16) BlockHeader {
     uint32_t size;
     int32_t kind;
     uint32_t magic;
+    uint32_t id;   // its number in a trace being recorded
 };
 constexpr uint32_t kLiveMagic = 0x4C495645;
 constexpr uint32_t kDeadMagic = 0x44454144;
@@ -70,6 +71,7 @@ int32_t VM_CALLBACK BenchHost::input(uintptr_t user, char *buffer, int32_t *coun
     size_t n = host.text_->read(host.offset_, buffer, want);
     host.offset_ += n;
     *count = int32_t(n);
+    if (host.trace_) host.note(HostTrace::Call::Input, 0, uint32_t(room < 0 ? 0 : room));
     return 0;
 }
 
@@ -77,7 +79,11 @@ void *BenchHost::allocateBlock(BenchHost &host, uint32_t size, int32_t kind) {
     host.memory_.allocations++;
     auto *header = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
     if (!header) return nullptr;
-    *header = BlockHeader{size, kind, kLiveMagic};
+    *header = BlockHeader{size, kind, kLiveMagic, 0};
+    if (host.trace_) {
+        header->id = host.trace_->blocks++;
+        host.note(HostTrace::Call::Allocate, header->id, size, kind);
+    }
     host.memory_.liveBlocks++;
     host.noteLive(size);
     return header + 1;
@@ -91,6 +97,7 @@ void BenchHost::releaseBlock(BenchHost &host, void *block) {
         return;
     }
     header->magic = kDeadMagic;
+    if (host.trace_) host.note(HostTrace::Call::Release, header->id);
     host.memory_.liveBlocks--;
     host.noteLive(-int64_t(header->size));
     std::free(header);
@@ -113,6 +120,7 @@ void *VM_CALLBACK BenchHost::reallocate(uintptr_t user, void *block, uint32_t si
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + size));
     if (!moved) return nullptr;
     moved->size = size;
+    if (host.trace_) host.note(HostTrace::Call::Reallocate, moved->id, size);
     host.noteLive(int64_t(size) - int64_t(old));
     return moved + 1;
 }
@@ -124,6 +132,10 @@ TagNode *VM_CALLBACK BenchHost::allocateTag(uintptr_t user) {
     auto *tag = static_cast<TagNode *>(std::malloc(sizeof(TagNode)));
     if (!tag) return nullptr;
     std::memset(tag, 0, sizeof *tag);
+    if (host.trace_) {
+        host.trace_->tagIds[tag] = host.trace_->tags;
+        host.note(HostTrace::Call::AllocateTag, host.trace_->tags++);
+    }
     host.memory_.liveTags++;
     host.noteLive(sizeof(TagNode));
     return tag;
@@ -134,6 +146,11 @@ void VM_CALLBACK BenchHost::secondTag(uintptr_t) {}
 void BenchHost::freeTags(TagNode *list) {
     while (list) {
         TagNode *next = list->next;
+        if (trace_) {
+            auto found = trace_->tagIds.find(list);
+            note(HostTrace::Call::FreeTag, found == trace_->tagIds.end() ? 0 : found->second);
+            if (found != trace_->tagIds.end()) trace_->tagIds.erase(found);
+        }
         std::free(list);
         memory_.liveTags--;
         noteLive(-int64_t(sizeof(TagNode)));
@@ -144,12 +161,58 @@ void BenchHost::freeTags(TagNode *list) {
 int32_t VM_CALLBACK BenchHost::lookup(uintptr_t user, const char *text, char *reply, uint16_t *count) {
     BenchHost &host = hostOf(user);
     host.lookups_++;
+    if (host.trace_) {
+        host.note(HostTrace::Call::Lookup, 0, uint32_t(host.trace_->texts.size()));
+        host.trace_->texts.append(text).push_back('\0');
+    }
     auto found = host.dictionary_.find(std::string_view(text));
     if (found == host.dictionary_.end()) return VM_LOOKUP_MISS;
     host.lookupHits_++;
     std::memcpy(reply, found->second.data(), found->second.size());
     *count = uint16_t(found->second.size());
     return VM_LOOKUP_HIT;
+}
+
+double BenchHost::replay(const HostTrace &trace, const GeneratedText &text) {
+    HostTrace *recording = trace_;
+    trace_ = nullptr;
+    setText(&text);
+    std::vector<void *> blocks(trace.blocks, nullptr);
+    std::vector<TagNode *> tags(trace.tags, nullptr);
+    static char readBuffer[65536];
+    char reply[1024];
+    auto user = reinterpret_cast<uintptr_t>(this);
+    auto start = std::chrono::steady_clock::now();
+    for (const HostTrace::Event &e : trace.events) {
+        switch (e.call) {
+        case HostTrace::Call::Allocate: blocks[e.id] = allocate(user, e.size, e.kind); break;
+        case HostTrace::Call::Reallocate:
+            if (void *moved = reallocate(user, blocks[e.id], e.size)) blocks[e.id] = moved;
+            break;
+        case HostTrace::Call::Release: release(user, blocks[e.id]), blocks[e.id] = nullptr; break;
+        case HostTrace::Call::AllocateTag: tags[e.id] = allocateTag(user); break;
+        case HostTrace::Call::FreeTag:
+            if (TagNode *tag = tags[e.id]) tag->next = nullptr, freeTags(tag), tags[e.id] = nullptr;
+            break;
+        case HostTrace::Call::Lookup: {
+            uint16_t count = 0;
+            lookup(user, trace.texts.data() + e.size, reply, &count);
+            break;
+        }
+        case HostTrace::Call::Input: {
+            int32_t room = int32_t(e.size < sizeof readBuffer ? e.size : sizeof readBuffer);
+            input(user, readBuffer, &room);
+            break;
+        }
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Whatever the run left (nothing, when the module gave everything back) goes now.
+    for (void *block : blocks) releaseBlock(*this, block);
+    for (TagNode *tag : tags)
+        if (tag) tag->next = nullptr, freeTags(tag);
+    trace_ = recording;
+    return seconds;
 }
 
 static const char *modeName(ReadMode mode) {

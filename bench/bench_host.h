@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "corpus.h"
 #include "velmora.h"
@@ -22,6 +23,24 @@ struct HostMemory {
     uint64_t liveTags = 0;
     uint64_t allocations = 0;    // allocate and reallocate calls
     uint64_t faults = 0;         // releases of blocks that are not live
+};
+
+// Every callback the module made during a run, in order, so that the host's own share of
+// the work can be timed without the module: the same allocations, releases, reads, tags and
+// look-ups, replayed against the same host.
+struct HostTrace {
+    enum class Call : uint8_t { Allocate, Reallocate, Release, AllocateTag, FreeTag, Lookup, Input };
+    struct Event {
+        Call call;
+        int32_t kind;    // of an allocation
+        uint32_t id;     // block or tag number, in the order they were made
+        uint32_t size;   // bytes to allocate or read; for a look-up, its text's offset in `texts`
+    };
+    std::vector<Event> events;
+    std::string texts;   // the looked-up words, each ending in a NUL
+    uint32_t blocks = 0;
+    uint32_t tags = 0;
+    std::unordered_map<const TagNode *, uint32_t> tagIds;   // only while recording
 };
 
 // What one text did, from stdOpen to stdClose.
@@ -72,6 +91,13 @@ public:
     uint64_t lookups() const { return lookups_; }
     uint64_t lookupHits() const { return lookupHits_; }
 
+    // ---- The host's share -----------------------------------------------------------
+    // While a trace is set every callback is recorded into it (null: no recording).
+    void record(HostTrace *trace) { trace_ = trace; }
+    // Makes the recorded calls again, against this host and the recorded text, and
+    // returns the seconds they took.
+    double replay(const HostTrace &trace, const GeneratedText &text);
+
     static void *allocateBlock(BenchHost &host, uint32_t size, int32_t kind);
     static void releaseBlock(BenchHost &host, void *block);
 
@@ -85,6 +111,9 @@ private:
     static int32_t VM_CALLBACK lookup(uintptr_t user, const char *text, char *reply, uint16_t *count);
 
     void noteLive(int64_t bytes);
+    void note(HostTrace::Call call, uint32_t id, uint32_t size = 0, int32_t kind = 0) {
+        trace_->events.push_back(HostTrace::Event{call, kind, id, size});
+    }
 
     void *callbacks_[VM_RESOURCE_SLOTS];
     uintptr_t userData_[VM_RESOURCE_SLOTS];
@@ -102,6 +131,7 @@ private:
     uint64_t lookups_ = 0;
     uint64_t lookupHits_ = 0;
     std::unordered_map<std::string_view, std::string_view> dictionary_;
+    HostTrace *trace_ = nullptr;
 };
 
 // How a text is read out.

@@ -232,9 +232,15 @@ struct Row {
     const char *name;
     const char *unit;
     Measurement corpus, small, large;
+    bool corpusOnly = false;
 };
 
 void printRow(const Row &row, double sizeRatio) {
+    if (row.corpusOnly) {
+        std::printf("%-34s %9.2f %9s %9s %12s %10llu %-9s %10s\n", row.name, row.corpus.mbPerSecond(), "-", "-", "-",
+                    (unsigned long long)row.corpus.units, row.unit, "-");
+        return;
+    }
     double ratio = row.small.seconds > 0 ? row.large.seconds / row.small.seconds : 0;
     std::printf("%-34s %9.2f %9.2f %9.2f %7.2f (%.0f) %10llu %-9s %10s\n", row.name, row.corpus.mbPerSecond(),
                 row.small.mbPerSecond(), row.large.mbPerSecond(), ratio, sizeRatio, (unsigned long long)row.corpus.units,
@@ -358,6 +364,28 @@ int main(int argc, char **argv) {
                 proseLarge);
     measureBoth("scanner alone, no look-up", "blocks", [&](const GeneratedText &t) { return scannerAlone(bare, t); },
                 proseCorpus, proseSmall, proseLarge);
+    // The host's own share: every callback of one sentence-mode run over the corpus,
+    // recorded and then made again without the module. No implementation of this interface
+    // can be faster than the host work it has to ask for.
+    HostTrace trace;
+    host.record(&trace);
+    pipeline(host, proseCorpus, ReadMode::Sentence);
+    host.record(nullptr);
+    Row hostShare{"host callbacks alone (replayed)", "calls", best(options.reps, [&] {
+                      Measurement m;
+                      m.seconds = host.replay(trace, proseCorpus);
+                      m.inputBytes = proseCorpus.size();
+                      m.units = trace.events.size();
+                      return m;
+                  }),
+                  {}, {}, true};
+    rows.push_back(hostShare);
+    std::fprintf(stderr, "  measured %s\n", hostShare.name);
+    uint64_t replayedLookups = 0;
+    for (const HostTrace::Event &e : trace.events) replayedLookups += e.call == HostTrace::Call::Lookup;
+    const uint64_t replayedCalls = trace.events.size();
+    trace = HostTrace{};
+
 #ifdef VELMORA_BENCH_ICU
     std::u16string utf16Corpus = windows1252ToUtf16(proseCorpus.prefix), utf16Small = windows1252ToUtf16(proseSmall.prefix),
                    utf16Large = windows1252ToUtf16(proseLarge.prefix);
@@ -390,7 +418,12 @@ int main(int argc, char **argv) {
     std::printf("  pipeline (sentence) / ICU sentences: %.3f  (ICU finds %llu sentences; the pipeline makes %llu chunks)\n",
                 sentence.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)icuLarge.units,
                 (unsigned long long)sentence.units);
+    std::printf("  host callbacks alone / ICU sentences: %.3f  (%llu calls, %llu of them look-ups, replayed without the module)\n",
+                rows[8].corpus.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)replayedCalls,
+                (unsigned long long)replayedLookups);
 #endif
+    std::printf("  pipeline (sentence) / host callbacks alone: %.3f  (the host's calls take %.0f%% of the pipeline's time)\n",
+                sentence.mbPerSecond() / rows[8].corpus.mbPerSecond(), 100.0 * rows[8].corpus.seconds / sentence.seconds);
     std::printf("linearity: time for the %s text repeated %zu times / time for it once, per case; %.0f is linear\n",
                 smallLabel, times, sizeRatio);
     std::printf("peak outstanding host memory, plain prose, sentence mode: %s (%s), %s (%s), %s (corpus)\n",
