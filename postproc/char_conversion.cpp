@@ -49,10 +49,10 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     for (uint32_t p = 0; p < n; ++p) {
         // The attribute byte says how many of the list's markers lie here; the list may
         // hold fewer than the bytes claim.
-        for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
-            next->outStart += shift;
-            if (next->type == kMarkerTextMode) inRegion = !inRegion;
-        }
+        next = visitMarkersAt(chunk.attributes[p], next, [&](Marker &m) {
+            m.outStart += shift;
+            if (m.type == kMarkerTextMode) inRegion = !inRegion;
+        });
         uint8_t input = chunk.text[p];
         uint8_t converted = input >= 0x80 ? kCodePage437[input - 0x80] : input;
         chunk.text[p] = converted;

@@ -22,3 +22,25 @@ inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t 
     std::memmove(chunk.attributes + at + count, chunk.attributes + at, length - at + 1);
     std::memset(chunk.attributes + at, 0, count);
 }
+
+// Hands `visit` the markers at one position, in list order: as many as the position's
+// attribute byte counts. A byte that saturated (255) undercounts; there the markers that
+// share the last counted one's place are taken too, or they would be taken at the
+// positions that follow and put every later marker out of step. Returns the first marker
+// not taken.
+template <typename Visit>
+Marker *visitMarkersAt(uint8_t count, Marker *next, Visit &&visit) {
+    uint32_t place = 0;
+    for (uint32_t a = count; a > 0 && next; --a) {
+        Marker *m = next;
+        next = m->next;
+        place = m->outStart;
+        visit(*m);
+    }
+    while (count == 0xFF && next && next->outStart == place) {
+        Marker *m = next;
+        next = m->next;
+        visit(*m);
+    }
+    return next;
+}

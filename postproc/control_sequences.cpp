@@ -118,26 +118,27 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
     Marker *next = markers;
     // Past the list's last marker no byte has anything to insert or move.
     for (uint32_t p = 0; next && p < edit.length(); ++p) {
-        for (uint32_t a = chunk.attributes[p]; a > 0 && next; --a, next = next->next) {
-            switch (next->type) {
-            case kMarkerTextMode: insert(p, textModeSequence(next->value, lastKind)); break;
+        next = visitMarkersAt(chunk.attributes[p], next, [&](Marker &m) {
+            switch (m.type) {
+            case kMarkerTextMode: insert(p, textModeSequence(m.value, lastKind)); break;
             case kMarkerQuote: insert(p, sequenceOf(kQuoteSequence)); break;
             case kMarkerPartOfSpeech:
                 code[2] = 0x40;
-                code[3] = uint8_t(next->value);
+                code[3] = uint8_t(m.value);
                 insert(p, Sequence{code, 5});
                 break;
             case kMarkerPValue:
                 code[2] = 0x50;
-                code[3] = uint8_t(0x30 + uint8_t(next->value));
+                code[3] = uint8_t(0x30 + uint8_t(m.value));
                 insert(p, Sequence{code, 5});
                 break;
             case kMarkerSpell: insert(p, onSpellSwitch(switches)); break;
             case kMarkerPronunciation: insert(p, onPronunciationSwitch(switches)); break;
-            default: next->outStart += edit.shift(); break;
+            default: m.outStart += edit.shift(); break;
             }
-        }
+        });
     }
+
     // Each chunk closes the modes it opened; the chunker restates them in the next one.
     uint32_t end = edit.length();
     if (switches.spellOpen) insert(end, sequenceOf(kSpellSequence));

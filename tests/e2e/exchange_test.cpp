@@ -1,4 +1,5 @@
 // The message exchange as a host sees it: buffers, results and the end of a text.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,27 @@ TEST_F(Exchange, ARunOfCodesWithoutTextNeedsBoundedMemory) {
     EXPECT_EQ(rates, 20000);
     EXPECT_EQ(text.substr(text.size() - 4), "fin.");
     EXPECT_LT(host.peakBytes(), 256u * 1024u);
+}
+
+TEST_F(Exchange, MoreThan255TagsOnOneCharacterStayOnIt) {
+    // The attribute byte of "a" saturates at 255 with its 300 rate tags; all of them still
+    // sit on "a" after the euro sign's expansion, and the tag of "b" on "b".
+    std::string codes;
+    for (int i = 0; i < 300; ++i) codes += "\x1BR5";
+    host.feed("\x80" + codes + "a\x1BR7" "b.");
+    auto messages = collectMessages(host, handle);
+    ASSERT_FALSE(messages.empty());
+    const Message &first = messages.front();
+    ASSERT_EQ(first.text.substr(0, 5), "EURab");
+    EXPECT_EQ(first.attributes[3], 0xFF);
+    std::map<int32_t, int> rateAt, otherAt;
+    for (const TagNode &tag : first.tags) {
+        int32_t at = tag.outStart - first.tags.front().outStart;
+        if (tag.type == VM_TAG_PROSODY && tag.value == 0x00350004) rateAt[at]++;
+        if (tag.type == VM_TAG_PROSODY && tag.value == 0x00370004) otherAt[at]++;
+    }
+    EXPECT_EQ(rateAt, (std::map<int32_t, int>{{3, 300}}));
+    EXPECT_EQ(otherAt, (std::map<int32_t, int>{{4, 1}}));
 }
 
 TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {

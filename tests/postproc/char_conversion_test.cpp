@@ -144,6 +144,18 @@ TEST_F(CharConversion, CountsBeyondTheListAreHarmless) {
     EXPECT_EQ(chunkText(), "ssab");
 }
 
+// More than 255 markers on one character: its attribute byte stays at 255, and the
+// markers beyond that still move with their character, as does every marker after them.
+TEST_F(CharConversion, SaturatedCountStillMovesEveryMarkerOfItsCharacter) {
+    std::string before = "block@0+3", after = "block@0+3";
+    for (int i = 0; i < 300; ++i) before += " rate=1@1", after += " rate=1@3~1";
+    load("\x80" "ab", before + " pitch=2@2");
+    ASSERT_EQ(attributes[1], 0xFF);
+    EXPECT_EQ(convertChunk(chunk, markers.head), 0);
+    EXPECT_EQ(chunkText(), "EURab");
+    EXPECT_EQ(markerText(), after + " pitch=2@4~2");
+}
+
 TEST_F(CharConversion, ChunkFillingTheBufferIsRefused) {
     load(std::string(10, 'a'), "block@0+10");
     chunk.last = kMessageBufferSize;

@@ -83,6 +83,18 @@ TEST_F(ControlSequences, CountsBeyondTheListAreHarmless) {
     EXPECT_EQ(escapeBytes(chunkText()), escapeBytes(kQuote + "ab"));
 }
 
+// More than 255 markers on one character: the ones beyond its saturated count are still
+// its own, so the sequences of the next character still go in front of that character.
+TEST_F(ControlSequences, SaturatedCountKeepsLaterMarkersInStep) {
+    std::string before = "block@0+2", after = "block@0+2";
+    for (int i = 0; i < 300; ++i) before += " rate=1@0", after += " rate=1@0";
+    load("ab", before + " quote@1 pitch=2@1");
+    ASSERT_EQ(attributes[0], 0xFF);
+    EXPECT_EQ(insertControlSequences(chunk, markers.head), 0);
+    EXPECT_EQ(escapeBytes(chunkText()), escapeBytes("a" + kQuote + "b"));
+    EXPECT_EQ(markerText(), after + " quote@1 pitch=2@" + std::to_string(1 + kQuote.size()) + "~1");
+}
+
 // ---- Chunks without text -----------------------------------------------------------------
 
 struct Standalone {

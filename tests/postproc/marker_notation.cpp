@@ -101,7 +101,7 @@ std::vector<uint8_t> countMarkers(const Marker *first, size_t size) {
     std::vector<uint8_t> counts(size, 0);
     for (const Marker *m = first; m; m = m->next) {
         uint32_t at = m->outStart - first->outStart;
-        if (at < size) counts[at]++;
+        if (at < size && counts[at] != 0xFF) counts[at]++;
     }
     return counts;
 }
