@@ -116,6 +116,14 @@ GeneratedText escapeRun(const std::string &, uint64_t size) {
     return t;
 }
 
+// The same codes right after a full stop, where their markers wait for the decision
+// whether the sentence ends.
+GeneratedText escapeRunAfterMark(const std::string &corpus, uint64_t size) {
+    GeneratedText t = escapeRun(corpus, size);
+    t.prefix = "Inicio.";
+    return t;
+}
+
 // An unfinished pronunciation tag: ESC \Prn= and then no backslash. The longest possible
 // match of the tag rule runs to the end of the text, and the tag's rest is one token too.
 GeneratedText openTag(const std::string &corpus, uint64_t size) {
@@ -271,6 +279,7 @@ int main(int argc, char **argv) {
         {"verbatim", "a verbatim region (ESC /+ ... ESC /+) of 50 MB", verbatimRegion, 5 * MB, 50 * MB, "bytes"},
         {"paragraph", "10 MB of words without a sentence end", longParagraph, 1 * MB, 10 * MB, "bytes"},
         {"escapes", "100,000 escape codes in a row", escapeRun, 10000, 100000, "codes"},
+        {"markescapes", "100,000 escape codes right after a full stop", escapeRunAfterMark, 10000, 100000, "codes"},
         {"tag", "an unfinished ESC \\Prn= tag: 10 MB without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},
         {"blanks", "a sentence end and 10 MB of blanks in one run", blankRun, 1 * MB, 10 * MB, "bytes"},
         {"spell", "spell mode over 1 MB of prose", spellProse, MB / 10, 1 * MB, "bytes"},

@@ -199,6 +199,30 @@ TEST_F(Exchange, MoreThan255TagsOnOneCharacterStayOnIt) {
     EXPECT_EQ(otherAt, (std::map<int32_t, int>{{4, 1}}));
 }
 
+TEST_F(Exchange, ARunOfCodesAfterASentenceMarkNeedsBoundedMemory) {
+    // Right after a full stop the scanner has not decided yet whether the sentence ends,
+    // so the codes' markers wait; a long run of them ends the sentence at the mark instead
+    // of waiting without bound. Also after a blank, and in the alternate mode.
+    for (const char *before : {"Fin.", "Fin. ", "\x1B/Fin.", "\x1B/Fin. "}) {
+        std::string codes;
+        for (int i = 0; i < 20000; ++i) codes += "\x1BR5";
+        host.feed(before + codes + " fin.");
+        host.resetPeak();
+        auto messages = collectMessages(host, handle);
+        int rates = 0;
+        std::string text;
+        for (auto &m : messages) {
+            text += m.text + "|";
+            for (auto &tag : m.tags) rates += tag.type == VM_TAG_PROSODY && tag.value == 0x00350004;
+        }
+        EXPECT_EQ(rates, 20000) << before;
+        EXPECT_LT(host.peakBytes(), 256u * 1024u) << before;
+        // The first chunk is the sentence up to its mark; no text is lost.
+        EXPECT_NE(text.substr(0, text.find('|')).find("Fin."), std::string::npos) << escapeBytes(text);
+        EXPECT_NE(text.find("fin."), std::string::npos) << escapeBytes(text);
+    }
+}
+
 TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {
     // The scanner decides a token as soon as no longer match is possible: after a flush
     // code the host gets its chunk at once, though its input has nothing more for now.
