@@ -28,12 +28,31 @@ constexpr uint8_t kSharpS437 = 0xE1;
 constexpr uint8_t kEuro1252 = 0x80;
 
 // The replacement outside regions, or null when the converted byte stays.
-const char *expansionOf(uint8_t input, uint8_t converted) {
+constexpr const char *expansionOf(uint8_t input, uint8_t converted) {
     if (converted == kSharpS437) return "ss";
     if (input == kEuro1252) return "EUR";
     if (converted < 0x0E || converted > 0xAF) return " ";
     return nullptr;
 }
+
+// Every input byte's conversion and whether it expands outside regions, in one table, so
+// the common byte costs one look-up.
+struct ByteTable {
+    uint8_t converted[256];
+    bool expands[256];
+};
+
+constexpr ByteTable makeByteTable() {
+    ByteTable table{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t converted = c >= 0x80 ? kCodePage437[c - 0x80] : uint8_t(c);
+        table.converted[c] = converted;
+        table.expands[c] = expansionOf(uint8_t(c), converted) != nullptr;
+    }
+    return table;
+}
+
+constexpr ByteTable kBytes = makeByteTable();
 
 }  // namespace
 
@@ -46,28 +65,31 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     bool inRegion = false;
     bool room = true;   // once an expansion does not fit, the rest keep their first byte only
     uint32_t shift = 0;
+    // The buffers are read through locals: a byte written through the record's pointers
+    // could, for the compiler, change the record itself.
+    uint8_t *const text = chunk.text;
+    const uint8_t *const attributes = chunk.attributes;
     for (uint32_t p = 0; p < n; ++p) {
         // The attribute byte says how many of the list's markers lie here; the list may
         // hold fewer than the bytes claim.
-        next = visitMarkersAt(chunk.attributes[p], next, [&](Marker &m) {
-            m.outStart += shift;
-            if (m.type == kMarkerTextMode) inRegion = !inRegion;
-        });
-        uint8_t input = chunk.text[p];
-        uint8_t converted = input >= 0x80 ? kCodePage437[input - 0x80] : input;
-        chunk.text[p] = converted;
-        if (inRegion) continue;
-        const char *replacement = expansionOf(input, converted);
-        if (!replacement) continue;
+        if (attributes[p] != 0)
+            next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
+                m.outStart += shift;
+                if (m.type == kMarkerTextMode) inRegion = !inRegion;
+            });
+        uint8_t input = text[p];
+        text[p] = kBytes.converted[input];
+        if (inRegion || !kBytes.expands[input]) continue;
+        const char *replacement = expansionOf(input, kBytes.converted[input]);
         uint32_t extra = uint32_t(std::strlen(replacement)) - 1;
-        chunk.text[p] = uint8_t(replacement[0]);
+        text[p] = uint8_t(replacement[0]);
         if (extra == 0 || !room) continue;
         if (n + extra >= capacity) {
             room = false;
             continue;
         }
         openGap(chunk, n, p + 1, extra);
-        std::memcpy(chunk.text + p + 1, replacement + 1, extra);
+        std::memcpy(text + p + 1, replacement + 1, extra);
         n += extra;
         shift += extra;
         p += extra;

@@ -116,9 +116,13 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
         if (room && !edit.insert(at, sequence)) room = false;
     };
     Marker *next = markers;
-    // Past the list's last marker no byte has anything to insert or move.
-    for (uint32_t p = 0; next && p < edit.length(); ++p) {
-        next = visitMarkersAt(chunk.attributes[p], next, [&](Marker &m) {
+    // Past the list's last marker no byte has anything to insert or move. The attribute
+    // buffer and the length are kept in locals, which the byte stores cannot touch.
+    const uint8_t *const attributes = chunk.attributes;
+    uint32_t n = edit.length();
+    for (uint32_t p = 0; next && p < n; ++p) {
+        if (attributes[p] == 0) continue;
+        next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
             switch (m.type) {
             case kMarkerTextMode: insert(p, textModeSequence(m.value, lastKind)); break;
             case kMarkerQuote: insert(p, sequenceOf(kQuoteSequence)); break;
@@ -137,6 +141,7 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
             default: m.outStart += edit.shift(); break;
             }
         });
+        n = edit.length();
     }
 
     // Each chunk closes the modes it opened; the chunker restates them in the next one.
