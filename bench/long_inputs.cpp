@@ -104,6 +104,14 @@ GeneratedText longParagraph(const std::string &corpus, uint64_t size) {
     return t;
 }
 
+// The same paragraph read out character by character (ESC M0: spell read mode), so that
+// each of its blocks of up to 64 KB is cut into one chunk per character.
+GeneratedText spellReadParagraph(const std::string &corpus, uint64_t size) {
+    GeneratedText t = longParagraph(corpus, size);
+    t.prefix = "\x1BM0";
+    return t;
+}
+
 // Ten codes, none of which ends a block, repeated: `size` counts codes.
 GeneratedText escapeRun(const std::string &, uint64_t size) {
     GeneratedText t;
@@ -278,6 +286,8 @@ int main(int argc, char **argv) {
         {"word", "one word of 50 MB without a blank", longWord, 5 * MB, 50 * MB, "bytes"},
         {"verbatim", "a verbatim region (ESC /+ ... ESC /+) of 50 MB", verbatimRegion, 5 * MB, 50 * MB, "bytes"},
         {"paragraph", "10 MB of words without a sentence end", longParagraph, 1 * MB, 10 * MB, "bytes"},
+        {"readspell", "1 MB of words without a sentence end in spell read mode (ESC M0)", spellReadParagraph,
+         MB / 10, 1 * MB, "bytes"},
         {"escapes", "100,000 escape codes in a row", escapeRun, 10000, 100000, "codes"},
         {"markescapes", "100,000 escape codes right after a full stop", escapeRunAfterMark, 10000, 100000, "codes"},
         {"tag", "an unfinished ESC \\Prn= tag: 10 MB without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},

@@ -25,6 +25,16 @@ constexpr uint32_t kHardLimit = 960;     // here the chunk is cut, at a blank if
 // that it always fits the host's 1280-byte buffer with room for the control sequences.
 constexpr int32_t kChunkByteLimit = 960;
 
+// How far the marker walks need to look. A block may hold tens of thousands of markers,
+// and each chunk walking them all would make long paragraphs cost their length squared.
+// Inside one segment of the length count every byte weighs at least 1, so a segment
+// longer than kSegmentReach always reaches the hard limit inside itself and ends the chunk
+// where it would have with any later segment end; and a cut at or below kChunkByteLimit
+// comes from a segment that starts below it. So a text-mode switch further than
+// kSegmentReach into a segment, and a break marker beyond kBreakReach, cannot change a cut.
+constexpr int32_t kSegmentReach = int32_t(kHardLimit) + 2;
+constexpr int32_t kBreakReach = kChunkByteLimit + kSegmentReach;
+
 bool isBlank(uint8_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 bool isClauseMark(uint8_t c) { return c == ',' || c == ':'; }
 
@@ -167,6 +177,9 @@ int32_t spellModeEnd(const ReadModeState &modes, const Remaining &r, int32_t bla
     int32_t opened = 0;
     int32_t nextSwitch = -1;
     for (Marker *m = r.head; m; m = m->next) {
+        // Past the leading blanks no later marker changes the end outside a region, nor,
+        // beyond kBreakReach, the cut inside one.
+        if (r.relative(m) > blanks && (opened % 2 == 0 || r.relative(m) > kBreakReach)) break;
         if (m->type != kMarkerTextMode) continue;
         if (r.relative(m) <= blanks) {
             ++opened;
@@ -207,7 +220,7 @@ int32_t cutAtBreakMarker(const Remaining &r, int32_t end) {
     while (m && m->outStart == r.head->outStart) m = m->next;
     for (; m; m = m->next) {
         int32_t at = r.relative(m);
-        if (at >= end) break;
+        if (at >= end || at > kBreakReach) break;
         if (isBreakType(m->type)) return at;
     }
     return end;
@@ -323,11 +336,12 @@ bool countVerbatim(const Remaining &r, int32_t from, int32_t to, LimitCount &cou
     return true;
 }
 
-// From `m` on, the first text-mode marker, unless a marker beyond `end` comes first.
-Marker *nextTextModeSwitch(const Remaining &r, Marker *m, int32_t end) {
+// From `m` on, the first text-mode marker, unless a marker beyond `end`, or too far into
+// the segment that starts at `from` to matter, comes first.
+Marker *nextTextModeSwitch(const Remaining &r, Marker *m, int32_t from, int32_t end) {
     for (; m; m = m->next) {
         if (m->type == kMarkerTextMode) return m;
-        if (r.relative(m) > end) return nullptr;
+        if (r.relative(m) > end || r.relative(m) > from + kSegmentReach) return nullptr;
     }
     return nullptr;
 }
@@ -339,7 +353,7 @@ int32_t applyLengthLimit(ReadModeState &modes, const Remaining &r, int32_t end) 
     modes.textMode = 0;
     LimitCount count;
     int32_t from = 0;
-    Marker *boundary = nextTextModeSwitch(r, r.head, end);
+    Marker *boundary = nextTextModeSwitch(r, r.head, from, end);
     for (;;) {
         int32_t to = end;
         if (boundary && r.relative(boundary) < end) to = r.relative(boundary) > from ? r.relative(boundary) : from;
@@ -350,7 +364,7 @@ int32_t applyLengthLimit(ReadModeState &modes, const Remaining &r, int32_t end) 
         if (to >= end) return end;
         modes.textMode = boundary->value;
         from = to;
-        boundary = nextTextModeSwitch(r, boundary->next, end);
+        boundary = nextTextModeSwitch(r, boundary->next, from, end);
     }
 }
 
