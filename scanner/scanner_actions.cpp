@@ -295,16 +295,6 @@ void TextScanner::verbatimByte() {
 
 // ---- Running text ---------------------------------------------------------------------------
 
-// Positions advance whether or not the text could be appended: a failed allocation loses
-// the bytes, never the positions of what follows.
-void TextScanner::appendOutput(const char *bytes, uint32_t count) {
-    // A reset whose output text could not be allocated would otherwise lose the whole
-    // text; the allocation is tried again here, so only what comes while it fails is lost.
-    if (!outText_) outText_ = textBufferCreate(resources_);
-    if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
-    outPos_ += count;
-}
-
 void TextScanner::appendAsIs() {
     uint32_t length = uint32_t(yyleng);
     appendOutput(yytext, length);

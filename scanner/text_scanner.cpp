@@ -75,10 +75,10 @@ void TextScanner::rememberProgress(yy_state_type state) {
                               accepted ? int32_t(yy_last_accepting_cpos - yytext) : -1};
 }
 
-// Every match starts here. A new token forgets the last one's progress; the token that a
-// pause cut off (the input is still pending, and pauseInput left the scan at its start)
-// goes on where its automaton stopped.
-char *TextScanner::tokenStart(char *start, yy_state_type &state) {
+// A match that starts with progress kept: a new token forgets the last one's progress; the
+// token that a pause cut off (the input is still pending, and pauseInput left the scan at
+// its start) goes on where its automaton stopped.
+char *TextScanner::resumedTokenStart(char *start, yy_state_type &state) {
     if (!inputPending || !progress_.valid || start != yytext) {
         progress_.valid = false;
         return start;
@@ -133,8 +133,6 @@ Marker *TextScanner::addMarker(int32_t type, uint32_t inStart, uint32_t inLength
 }
 
 // ---- Block assembly ---------------------------------------------------------------------
-
-bool TextScanner::hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
 
 void TextScanner::blockPreamble() {
     if (hasText() || !markerListEmpty(blockMarkers_)) return;
@@ -288,11 +286,6 @@ void TextScanner::wordRunStep(uint32_t length) {
 // so, the open block goes out as it is, as if a line had ended there, and the match is
 // scanned again at the start of the next block. A block without text never goes out this
 // way: every checked append fits into an empty buffer.
-
-bool TextScanner::blockIsFullFor(uint32_t bytes) const {
-    if (!hasText()) return false;
-    return textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
-}
 
 int TextScanner::handOverFullBlock(ScanTarget &target) {
     return closeAndHandOver(target, kBlockEndLine, kScanBlockEndedLine);

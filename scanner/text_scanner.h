@@ -112,7 +112,13 @@ private:
     };
     char *progressStart(yy_state_type &state);
     void rememberProgress(yy_state_type state);
-    char *tokenStart(char *start, yy_state_type &state);
+    // At the start of every match: a new token, or the one a pause cut off, which goes on
+    // from the progress kept for it.
+    char *tokenStart(char *start, yy_state_type &state) {
+        if (!progress_.valid) return start;
+        return resumedTokenStart(start, state);
+    }
+    char *resumedTokenStart(char *start, yy_state_type &state);
     void restoreProgress(yy_state_type &state);
 
     // ---- Runs that the rules would take one byte at a time, after a look-ahead each ----
@@ -136,8 +142,10 @@ private:
     int closeAndHandOver(ScanTarget &target, int32_t value, int result);
     void endOfInputCleanup();
     void wordRunStep(uint32_t length);
-    bool hasText() const;
-    bool blockIsFullFor(uint32_t bytes) const;
+    bool hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
+    bool blockIsFullFor(uint32_t bytes) const {
+        return hasText() && textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
+    }
     bool blockIsCrowded() const { return escapeMarkers_ >= kMostEscapeMarkersPerBlock && !markerListEmpty(blockMarkers_); }
     int handOverFullBlock(ScanTarget &target);
     uint32_t wordRoom() const;
@@ -181,7 +189,15 @@ private:
     char *tagIdentifier();
 
     // ---- Running text ------------------------------------------------------------------------
-    void appendOutput(const char *bytes, uint32_t count);
+    // Positions advance whether or not the text could be appended: a failed allocation
+    // loses the bytes, never the positions of what follows. A reset whose output text
+    // could not be allocated would otherwise lose the whole text; the allocation is tried
+    // again here, so only what comes while it fails is lost.
+    void appendOutput(const char *bytes, uint32_t count) {
+        if (!outText_) outText_ = textBufferCreate(resources_);
+        if (outText_) textBufferAppend(resources_, *outText_, bytes, count);
+        outPos_ += count;
+    }
     void appendAsIs();
     void appendWordText();
     void word();
