@@ -265,8 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint64_t call = 0;
     uint32_t failures = 0;
     for (;; ++call) {
-        // Spell mode makes a chunk of every character; a forged count adds what it claims.
-        const uint64_t callLimit = 200 * (uint64_t(textSize) + host.forgedBytes() + 8) + 2000;
+        // Spell mode makes a chunk of every character; a forged count adds what it claims,
+        // and the look-up's replies add their length.
+        const uint64_t callLimit = 200 * (uint64_t(textSize) + host.forgedBytes() + host.replyBytes() + 8) + 2000;
         FUZZ_CHECK(call < callLimit, "no end of text after %llu calls (%zu of %zu bytes read)",
                    (unsigned long long)call, host.offset(), host.textSize());
         for (const Command &c : script.commands)

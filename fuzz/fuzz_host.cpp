@@ -13,6 +13,8 @@ uint32_t hashOf(const char *text) {
     return h;
 }
 
+constexpr uint32_t kMostHits = 32;
+
 const char *const kReplacements[] = {"casa", "dos palabras", "se\xF1or", "x", "etc. y m\xE1s", "fin.", "(a)", "1.000"};
 
 // Writes the reply of `shape` into the 1024-byte area; returns the count to report.
@@ -192,9 +194,15 @@ int32_t VM_CALLBACK FuzzHost::lookup(uintptr_t user, const char *text, char *rep
     FUZZ_CHECK(length < 70000, "look-up of a text of %zu bytes", length);
     const LookupScript &script = host.lookup_;
     if (script.modulus == 0 || hashOf(text) % script.modulus != 0) return VM_LOOKUP_MISS;
+    // A bound on the hits: with a forged read count every word of 8 KB of filler would
+    // become a 1000-byte reply, and in spell read mode every byte of those a message of its
+    // own: millions of calls that find nothing a few thousand would not.
+    if (host.hits_ >= kMostHits) return VM_LOOKUP_MISS;
+    host.hits_++;
     if (script.shape == ReplyShape::Stop) return 0;
     if (script.shape == ReplyShape::Odd) return 7;
     uint32_t n = writeReply(script.shape, script.variant, reply);
+    host.replyBytes_ += n;
     *count = uint16_t(n > 0xFFFF ? 0xFFFF : n);
     return VM_LOOKUP_HIT;
 }

@@ -83,6 +83,8 @@ public:
 
     // ---- Look-up -----------------------------------------------------------------------
     void setLookup(const LookupScript &script) { lookup_ = script; }
+    // Bytes of the replies the look-up gave; each may become a chunk in spell read mode.
+    size_t replyBytes() const { return replyBytes_; }
 
 private:
     struct Block { uint32_t size; int32_t kind; };
@@ -119,4 +121,6 @@ private:
     uint32_t tagFailAt_ = 0;
 
     LookupScript lookup_;
+    uint32_t hits_ = 0;
+    size_t replyBytes_ = 0;
 };

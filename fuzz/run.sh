@@ -16,8 +16,10 @@
 # A reproducer is replayed by hand with:  [FUZZ_TRACE=1] <tree>/bin/velmora_fuzz_<target> FILE
 set -eu
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-30}
 build=${VELMORA_FUZZ_BUILD:-build-fuzz}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 targets=${FUZZ_TARGETS:-api lexicon}
 jobs=${FUZZ_JOBS:-1}
 
@@ -51,17 +53,18 @@ for target in $targets; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   dict=""
-  [ -f "fuzz/$target.dict" ] && dict="-dict=fuzz/$target.dict"
+  [ -f "fuzz/$target.dict" ] && dict="-dict=$root/fuzz/$target.dict"
   seeds=""
-  [ -d "fuzz/corpus/$target" ] && seeds="fuzz/corpus/$target"
+  [ -d "fuzz/corpus/$target" ] && seeds="$root/fuzz/corpus/$target"
   echo "fuzzing $target for $seconds s"
   parallel=""
-  # With -jobs, libFuzzer writes each job's output to fuzz-<n>.log in the working directory.
+  # With -jobs, libFuzzer writes each job's output to fuzz-<n>.log in the working
+  # directory, so it runs in the artifacts directory, not in the checkout.
   [ "$jobs" -gt 1 ] && parallel="-jobs=$jobs -workers=$jobs"
-  if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=4096 \
+  if ! (cd "$build/artifacts" && "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=4096 \
        $parallel -print_final_stats=1 $dict \
        -artifact_prefix="$build/artifacts/$target-" "$corpus" $seeds \
-       >"$build/artifacts/$target.log" 2>&1; then
+       >"$build/artifacts/$target.log" 2>&1); then
     echo "fuzzing $target: FOUND A FAILURE; see $build/artifacts/$target.log and $build/artifacts/$target-*"
     grep -E "INVARIANT BROKEN|ERROR: AddressSanitizer|runtime error|SUMMARY" "$build/artifacts/$target.log" | head -5 || true
     status=1
