@@ -431,7 +431,15 @@ int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, i
         cut.length = 0;
         return -1;
     }
-    b->inLength = (f && r.relative(f) == end) ? f->inStart - h->inStart : inputAtCut(modes, r, w, end) - h->inStart;
+    // Output bytes stand for one input byte each only where the text is as the input wrote
+    // it; a look-up reply longer than its word would put the cut past the input that made
+    // the chunk, even past the end of the text, and the next chunk's span would then run
+    // backwards. So the cut stays between H's input start and the next marker's (or H's
+    // end).
+    uint32_t inputEnd = f ? f->inStart : h->inStart + h->inLength;
+    uint32_t inputCut = (f && r.relative(f) == end) ? f->inStart : inputAtCut(modes, r, w, end);
+    if (inputCut > inputEnd) inputCut = inputEnd;
+    b->inLength = inputCut > h->inStart ? inputCut - h->inStart : 0;
     b->next = w != h ? h->next : nullptr;
     Marker *chunkTail = w != h ? w : b;
     w->next = nullptr;

@@ -82,4 +82,49 @@ TEST(FailedAllocations, NoFailureCrashesHangsOrLeaks) {
     }
 }
 
+// Every text chunk's summary says which input bytes it stands for. The spans follow each
+// other through the text without overlapping or stepping back, and never leave it, also where the
+// output outgrows its input: a look-up reply longer than its word, and spelled characters
+// whose names hold blanks. (Standalone chunks, such as the name code's, stand inside the
+// text too but are not part of the sequence.)
+TEST(InputSpans, FollowEachOtherThroughTheText) {
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string word, reply;
+    };
+    const Case cases[] = {
+        {"LongReply", "uno palabra dos tres cuatro.", "palabra", std::string(700, 'g')},
+        {"LongReplyAtTheEnd", "uno dos palabra.", "palabra.", std::string(1000, 'g')},
+        {"SpelledNamesWithBlanks", "\x1B\\Spell=on\\" + std::string(300, '[') + " a;b:c " + std::string(200, ']'), "", ""},
+        {"SpelledSemicolons", "\x1B\\Spell=on\\" + std::string(400, ';') + " fin.", "", ""},
+    };
+    for (const Case &c : cases) {
+        for (const char *mode : {"sentence", "word", "spell"}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + mode);
+            FakeHost host;
+            int32_t handle = host.open();
+            const char *command[] = {"set", "readmode", mode};
+            stdCommand(handle, 3, command, 0, nullptr);
+            if (!c.word.empty()) host.lookupAnswer(c.word, c.reply);
+            host.feed(c.text);
+            auto messages = collectMessages(host, handle);
+            EXPECT_EQ(stdClose(handle), VM_OK);
+            uint64_t covered = 0;   // the end of the last span
+            int chunks = 0;
+            for (auto &m : messages) {
+                if (m.result != VM_OK || m.tags.empty() || m.text.empty()) continue;
+                const TagNode &summary = m.tags.front();
+                ASSERT_EQ(summary.type, VM_TAG_SUMMARY);
+                uint64_t end = uint64_t(summary.inStart) + summary.inLength;
+                EXPECT_GE(summary.inStart, covered) << "chunk " << chunks << ": " << escapeBytes(m.text.substr(0, 40));
+                EXPECT_LE(end, c.text.size()) << "chunk " << chunks << ": " << escapeBytes(m.text.substr(0, 40));
+                covered = end;
+                chunks++;
+            }
+            EXPECT_GT(chunks, 2);
+        }
+    }
+}
+
 }  // namespace
