@@ -381,8 +381,17 @@ int main(int argc, char **argv) {
                   {}, {}, true};
     rows.push_back(hostShare);
     std::fprintf(stderr, "  measured %s\n", hostShare.name);
-    uint64_t replayedLookups = 0;
-    for (const HostTrace::Event &e : trace.events) replayedLookups += e.call == HostTrace::Call::Lookup;
+    // A look-up that asks for the same text as the one before it (variant 4 of a word that
+    // is lower case already) can only get the same answer from a deterministic host.
+    uint64_t replayedLookups = 0, repeatedLookups = 0;
+    const char *previousLookup = nullptr;
+    for (const HostTrace::Event &e : trace.events) {
+        if (e.call != HostTrace::Call::Lookup) continue;
+        replayedLookups++;
+        const char *text = trace.texts.data() + e.size;
+        if (previousLookup && std::strcmp(previousLookup, text) == 0) repeatedLookups++;
+        previousLookup = text;
+    }
     const uint64_t replayedCalls = trace.events.size();
     trace = HostTrace{};
 
@@ -422,6 +431,9 @@ int main(int argc, char **argv) {
                 rows[8].corpus.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)replayedCalls,
                 (unsigned long long)replayedLookups);
 #endif
+    std::printf("  look-ups that repeat the one before: %llu of %llu (%.0f%%)\n", (unsigned long long)repeatedLookups,
+                (unsigned long long)replayedLookups,
+                replayedLookups ? 100.0 * double(repeatedLookups) / double(replayedLookups) : 0.0);
     std::printf("  pipeline (sentence) / host callbacks alone: %.3f  (the host's calls take %.0f%% of the pipeline's time)\n",
                 sentence.mbPerSecond() / rows[8].corpus.mbPerSecond(), 100.0 * rows[8].corpus.seconds / sentence.seconds);
     std::printf("linearity: time for the %s text repeated %zu times / time for it once, per case; %.0f is linear\n",
