@@ -27,11 +27,12 @@
 // The target opens an instance, calls stdGetMessage until the text has ended (or a call
 // limit, which is itself a failure), and checks on every call: the result is one the
 // interface allows; a chunk is NUL-terminated inside its buffer and shorter than 1280
-// bytes; the attribute bytes count exactly the delivered tags at their positions; every
-// tag is one the host handed out, and none is held back by the tag mask; the attached
-// count matches the buffers the module supplied. After stdClose no working block (kind
-// 2) and no tag may be left, and nothing may have been released twice or from elsewhere
-// (the host checks that on every call).
+// bytes; no tag covers input beyond what the host delivered; the attribute bytes count
+// exactly the delivered tags at their positions; every tag is one the host handed out,
+// and none is held back by the tag mask; the attached count matches the buffers the
+// module supplied. After stdClose no working block (kind 2) and no tag may be left, and
+// nothing may have been released twice or from elsewhere (the host checks that on every
+// call).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -201,7 +202,8 @@ void runCommand(FuzzHost &host, int32_t handle, const Command &c, Expected &expe
     }
 }
 
-void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers, const Expected &expected) {
+void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers, const Expected &expected,
+                uint64_t delivered) {
     int32_t length = block.slot[0].size;
     FUZZ_CHECK(length >= 0 && length < VM_MESSAGE_BUFFER_SIZE, "chunk length %d", length);
     FUZZ_CHECK(block.slot[1].size == length, "attribute slot size %d for a chunk of %d", block.slot[1].size, length);
@@ -214,9 +216,14 @@ void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers
                                              ? static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE)) - text
                                              : -1));
 
-    for (const TagNode *tag = tags; tag; tag = tag->next)
+    for (const TagNode *tag = tags; tag; tag = tag->next) {
         FUZZ_CHECK(tag->type == VM_TAG_SUMMARY || (uint32_t(tag->type) & expected.tagMask) != 0,
                    "a tag of type %d went out under the mask 0x%X", tag->type, expected.tagMask);
+        // A tag covers input the module has read: never more than the host delivered.
+        FUZZ_CHECK(uint64_t(tag->inStart) + uint32_t(tag->inLength) <= delivered,
+                   "a tag of type %d covers input %u+%u, but only %llu bytes were delivered", tag->type, tag->inStart,
+                   uint32_t(tag->inLength), (unsigned long long)delivered);
+    }
     if (!attributes) return;
     // The attribute bytes count the delivered tags at their positions, counted from the
     // first tag, in all 1280 bytes, also for a chunk of markers left without text.
@@ -289,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(result != VM_BUFFER_FAILED || script.moduleBuffers, "-8 with the host's own 1280-byte buffers");
         if (result != VM_OK) FUZZ_CHECK(tags == nullptr, "result %d came with a tag list", result);
         if (tracing()) trace(call, result, block, tags);
-        if (result == VM_OK) checkChunk(block, tags, !script.moduleBuffers, expected);
+        if (result == VM_OK) checkChunk(block, tags, !script.moduleBuffers, expected, host.offset() + host.forgedBytes());
 
         int supplied = 0;
         if (script.moduleBuffers)
