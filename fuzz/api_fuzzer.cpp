@@ -27,12 +27,12 @@
 // The target opens an instance, calls stdGetMessage until the text has ended (or a call
 // limit, which is itself a failure), and checks on every call: the result is one the
 // interface allows; a chunk is NUL-terminated inside its buffer and shorter than 1280
-// bytes; no tag covers input beyond what the host delivered; the attribute bytes count
-// exactly the delivered tags at their positions; every tag is one the host handed out,
-// and none is held back by the tag mask; the attached count matches the buffers the
-// module supplied. After stdClose no working block (kind 2) and no tag may be left, and
-// nothing may have been released twice or from elsewhere (the host checks that on every
-// call).
+// bytes; no tag covers input beyond what the host delivered, and the text chunks' input
+// spans do not overlap; the attribute bytes count exactly the delivered tags at their
+// positions; every tag is one the host handed out, and none is held back by the tag mask;
+// the attached count matches the buffers the module supplied. After stdClose no working
+// block (kind 2) and no tag may be left, and nothing may have been released twice or from
+// elsewhere (the host checks that on every call).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -269,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::vector<uint8_t> ownText(VM_MESSAGE_BUFFER_SIZE), ownAttributes(VM_MESSAGE_BUFFER_SIZE);
     Expected expected;
+    uint64_t spanEnd = 0;   // the input end of the last text chunk, while the count goes on
     uint64_t call = 0;
     uint32_t failures = 0;
     for (;; ++call) {
@@ -278,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(call < callLimit, "no end of text after %llu calls (%zu of %zu bytes read)",
                    (unsigned long long)call, host.offset(), host.textSize());
         for (const Command &c : script.commands)
-            if (c.when == call) runCommand(host, handle, c, expected);
+            if (c.when == call) runCommand(host, handle, c, expected), spanEnd = 0;
 
         MessageBlock block{};
         block.slots = 2;
@@ -297,6 +298,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (result != VM_OK) FUZZ_CHECK(tags == nullptr, "result %d came with a tag list", result);
         if (tracing()) trace(call, result, block, tags);
         if (result == VM_OK) checkChunk(block, tags, !script.moduleBuffers, expected, host.offset() + host.forgedBytes());
+        // The text chunks' input spans follow each other: none starts before the last one
+        // ended. A reset, a failure or the end of a text starts the count again.
+        if (result != VM_OK) spanEnd = 0;
+        if (result == VM_OK && tags && tags->type == VM_TAG_SUMMARY && (tags->value & 0xFF) == 1 && block.slot[0].size > 0) {
+            FUZZ_CHECK(tags->inStart >= spanEnd, "a text chunk's input starts at %u, before the last one's end at %llu",
+                       tags->inStart, (unsigned long long)spanEnd);
+            spanEnd = uint64_t(tags->inStart) + uint32_t(tags->inLength);
+        }
 
         int supplied = 0;
         if (script.moduleBuffers)
