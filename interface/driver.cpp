@@ -179,7 +179,17 @@ TagNode *PreprocInstance::buildTags(ChunkBuffers &chunk, Marker *markers) {
     TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
                                   resources_.userData[VM_SLOT_ALLOCATE_TAG]);
     buildTagList(markers, queue);
-    std::memset(chunk.attributes, 0, kMessageBufferSize);
+    // runDriver cleared all the attribute bytes; since then only the chunk's own markers
+    // were counted, and the stages moved those counts inside the chunk (its end position
+    // included). So only the bytes up to the chunk's end, or up to a marker that lies
+    // behind it, can hold a count: a chunk of a few bytes need not clear 1280.
+    // (A marker placed before the first one counts nowhere, like one beyond the buffer.)
+    uint32_t counted = chunkLength(chunk) + 1u;
+    for (const Marker *m = markers; m && counted < kMessageBufferSize; m = m->next) {
+        uint32_t at = m->outStart - markers->outStart;
+        if (at >= counted) counted = at < kMessageBufferSize ? at + 1u : kMessageBufferSize;
+    }
+    std::memset(chunk.attributes, 0, counted < kMessageBufferSize ? counted : kMessageBufferSize);
     for (TagNode *tag = queue.head; tag; tag = tag->next)
         countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
     return queue.head;
