@@ -230,7 +230,7 @@ void TextScanner::pronunciationTag() {
     if (length <= kLongestLookup) {
         char reply[kReplyAreaSize];
         uint32_t replyLength = 0;
-        wordLookup(yytext, length, reply, replyLength);
+        wordLookup(yytext, length, reply, replyLength, ReplyUse::kUnused);
     }
     inPos_ += length;
 }
@@ -308,7 +308,7 @@ void TextScanner::appendWordText() {
     wordRunStep(length);
     char reply[kReplyAreaSize];
     uint32_t replyLength = 0;
-    if (wordLookup(yytext, length, reply, replyLength)) appendOutput(reply, replyLength);
+    if (wordLookup(yytext, length, reply, replyLength, ReplyUse::kText)) appendOutput(reply, replyLength);
     else appendOutput(yytext, length);
 }
 

@@ -227,11 +227,14 @@ private:
     int endInVerbatim(ScanTarget &target);
 
     // ---- Host word look-up -----------------------------------------------------------------
-    bool wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength);
+    // What becomes of a hit's reply: the text that replaces the token, or nothing (a
+    // pronunciation tag's reply is not used).
+    enum class ReplyUse { kText, kUnused };
+    bool wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength, ReplyUse use);
     int32_t askHost(char *copy, int32_t from, int32_t end, char *reply, uint16_t &count);
     bool findVariant(char *copy, int32_t length, char *reply, int32_t &start, int32_t &end, uint16_t &count);
     bool shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end, char *reply,
-                    uint16_t count);
+                    uint16_t count, ReplyUse use);
 
     void setCondition(int condition) { yy_start = 1 + 2 * condition; }
     Marker *addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart, uint32_t outLength,

@@ -105,7 +105,7 @@ bool TextScanner::findVariant(char *copy, int32_t length, char *reply, int32_t &
 // the token wrote them). False, with no marker made, when the reply cannot be trusted or
 // would not fit into the area with its NUL.
 bool TextScanner::shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end,
-                             char *reply, uint16_t count) {
+                             char *reply, uint16_t count, ReplyUse use) {
     if (count >= kReplyAreaSize) return false;
     reply[count] = '\0';
     // A NUL inside the reply ends it: the text must not hold one.
@@ -118,8 +118,13 @@ bool TextScanner::shapeReply(const char *token, const char *copy, int32_t length
     if (lead + body + tail + 1 > kReplyAreaSize) return false;
 
     if (frame.textMode != 0) {
-        addMarker(kMarkerTextMode, inPos_ + lead, 0, outPos_ + lead, 0, frame.textMode);
-        addMarker(kMarkerTextMode, inPos_ + uint32_t(end + 1), 0, outPos_ + lead + body, 0, 0);
+        // An unused reply writes no text, so its frame encloses none: both markers stand
+        // where the output is. Output positions beyond it would belong to the text that
+        // follows, and would switch that text's mode in the middle of its words.
+        uint32_t opens = use == ReplyUse::kText ? outPos_ + lead : outPos_;
+        uint32_t closes = use == ReplyUse::kText ? outPos_ + lead + body : outPos_;
+        addMarker(kMarkerTextMode, inPos_ + lead, 0, opens, 0, frame.textMode);
+        addMarker(kMarkerTextMode, inPos_ + uint32_t(end + 1), 0, closes, 0, 0);
     }
     std::memmove(reply + lead, reply + frame.before, body);
     std::memcpy(reply, copy, lead);
@@ -128,7 +133,7 @@ bool TextScanner::shapeReply(const char *token, const char *copy, int32_t length
     return true;
 }
 
-bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength) {
+bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength, ReplyUse use) {
     if (!lookupFn_ || length == 0 || length > kLongestLookup) return false;
     auto *copy = static_cast<char *>(hostAllocate(resources_, length + 1));
     if (!copy) return false;
@@ -136,7 +141,7 @@ bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, ui
     copy[length] = '\0';
     int32_t n = int32_t(length), start = 0, end = n - 1;
     uint16_t count = 0;
-    bool hit = findVariant(copy, n, reply, start, end, count) && shapeReply(token, copy, n, start, end, reply, count);
+    bool hit = findVariant(copy, n, reply, start, end, count) && shapeReply(token, copy, n, start, end, reply, count, use);
     hostRelease(resources_, copy);
     // The token's own bytes may hold a NUL (a pronunciation tag may); the text ends there.
     if (hit) replyLength = uint32_t(std::strlen(reply));

@@ -223,6 +223,18 @@ TEST_F(Exchange, ARunOfCodesAfterASentenceMarkNeedsBoundedMemory) {
     }
 }
 
+TEST_F(Exchange, AFramedReplyToAPronunciationTagSwitchesTheModeOfNoText) {
+    // The tag's reply is not used, so its frame encloses no text: the two switches of the
+    // alternate mode stand together where the tag stood, and the words after it are read
+    // as they are, not switched in the middle.
+    host.lookupAnswer("Prn=casa", "\x10.uno..");
+    host.feed("a\x1B\\Prn=casa\\ bueno malo.");
+    auto messages = collectMessages(host, handle);
+    ASSERT_FALSE(messages.empty());
+    const std::string mode = "\x20\x11\x2F\x20";
+    EXPECT_EQ(escapeBytes(messages.front().text), escapeBytes("a" + mode + mode + " bueno malo."));
+}
+
 TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {
     // The scanner decides a token as soon as no longer match is possible: after a flush
     // code the host gets its chunk at once, though its input has nothing more for now.

@@ -80,14 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Frames, WordLookup, testing::Values(
     Lookup{"hola", {{"hola", "\x11x+ab"}}, {}, {"hola"}, "'hola' block 0+4/0+4=3 run 0+4/0+4=0 ->0"}));
 
 // Pronunciation tags go to the look-up whole and without ESC and backslashes; their
-// reply is never used, but a frame's markers stay (at the positions the tag would have).
+// reply is never used, but a frame's markers stay: at the input positions of the tag's
+// framed part, and both at the output position where the tag stands, since the frame
+// encloses no text.
 INSTANTIATE_TEST_SUITE_P(PronunciationTags, WordLookup, testing::Values(
     Lookup{"a\x1B\\Prn=casa\\b", {}, {}, {"a", "a", "\x1B\\Prn=casa\\", "Prn=casa", "prn=casa", "b", "b"},
            "'ab' block 0+13/0+2=3 run 0+13/0+2=0 ->0"},
     Lookup{"a\x1B\\Prn=casa\\b", {{"Prn=casa", "XYZ"}}, {}, {"a", "a", "\x1B\\Prn=casa\\", "Prn=casa", "b", "b"},
            "'ab' block 0+13/0+2=3 run 0+13/0+2=0 ->0"},
     Lookup{"a\x1B\\Prn=casa\\b", {{"Prn=casa", "\x10.uno.."}}, {}, {"a", "a", "\x1B\\Prn=casa\\", "Prn=casa", "b", "b"},
-           "'ab' block 0+13/0+2=3 run 0+13/0+2=0 mode 3+0/3+0=1 mode 11+0/6+0=0 ->0"},
+           "'ab' block 0+13/0+2=3 run 0+13/0+2=0 mode 3+0/1+0=1 mode 11+0/1+0=0 ->0"},
     // After a mark: the tag is looked up and the decision stays open.
     Lookup{"Ya.\x1B\\Prn=x\\ Y", {}, {}, {"Ya.", "Ya", "ya.", "ya", "\x1B\\Prn=x\\", "Prn=x", "prn=x", "Y", "y"},
            "'Ya.' block 0+12/0+3=0 run 0+3/0+3=0 ->1 | 'Y' block 12+1/3+1=3 run 12+1/3+1=0 ->0"}));
