@@ -219,7 +219,12 @@ int TextScanner::nameCode(ScanTarget &target, char *identifier, bool inTag) {
     endOfInputCleanup();
     inPos_ += length;
     setCondition(inTag ? kEscTag : returnCondition_);
-    return closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+    int result = closeAndHandOver(target, kBlockEndInput, kScanBlockAtEnd);
+    // The rest of the tag goes into the next block, so its markers cover it from here: from
+    // the tag's ESC they would start before that block does.
+    escInPos_ = inPos_;
+    escOutPos_ = outPos_;
+    return result;
 }
 
 // The tag goes to the host's look-up, which may mark the text with a framed reply; the

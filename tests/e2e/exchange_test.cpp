@@ -235,6 +235,27 @@ TEST_F(Exchange, AFramedReplyToAPronunciationTagSwitchesTheModeOfNoText) {
     EXPECT_EQ(escapeBytes(messages.front().text), escapeBytes("a" + mode + mode + " bueno malo."));
 }
 
+TEST_F(Exchange, TheRestOfATagAfterItsNameCodeBelongsToTheNextChunk) {
+    // The name code ends its block inside the tag; the bookmark that follows it in the same
+    // tag starts the next chunk, so its tag lies inside that chunk, input and output.
+    host.feed("\x1B\\Pp=voz Mrk=7\\ Hola.");
+    auto messages = collectMessages(host, handle);
+    bool bookmarkSeen = false;
+    for (auto &m : messages) {
+        if (m.tags.empty()) continue;
+        const TagNode &summary = m.tags.front();
+        for (auto &tag : m.tags) {
+            if (tag.type != VM_TAG_BOOKMARK) continue;
+            bookmarkSeen = true;
+            EXPECT_GE(tag.outStart, summary.outStart);
+            // The rest of the tag, " Mrk=7" and its backslash, is bytes 8 to 14.
+            EXPECT_EQ(tag.inStart, 8u);
+            EXPECT_EQ(tag.inStart + uint32_t(tag.inLength), 15u);
+        }
+    }
+    EXPECT_TRUE(bookmarkSeen);
+}
+
 TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {
     // The scanner decides a token as soon as no longer match is possible: after a flush
     // code the host gets its chunk at once, though its input has nothing more for now.
