@@ -278,8 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint64_t callLimit = 200 * (uint64_t(textSize) + host.forgedBytes() + host.replyBytes() + 8) + 2000;
         FUZZ_CHECK(call < callLimit, "no end of text after %llu calls (%zu of %zu bytes read)",
                    (unsigned long long)call, host.offset(), host.textSize());
-        for (const Command &c : script.commands)
-            if (c.when == call) runCommand(host, handle, c, expected), spanEnd = 0;
+        for (const Command &c : script.commands) {
+            if (c.when != call) continue;
+            runCommand(host, handle, c, expected);
+            spanEnd = 0;
+        }
 
         MessageBlock block{};
         block.slots = 2;

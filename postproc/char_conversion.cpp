@@ -35,11 +35,11 @@ constexpr const char *expansionOf(uint8_t input, uint8_t converted) {
     return nullptr;
 }
 
-// Every input byte's conversion and whether it expands outside regions, in one table, so
+// Every input byte's conversion and its replacement outside regions, in one table, so
 // the common byte costs one look-up.
 struct ByteTable {
     uint8_t converted[256];
-    bool expands[256];
+    const char *expansion[256];
 };
 
 constexpr ByteTable makeByteTable() {
@@ -47,7 +47,7 @@ constexpr ByteTable makeByteTable() {
     for (int c = 0; c < 256; ++c) {
         uint8_t converted = c >= 0x80 ? kCodePage437[c - 0x80] : uint8_t(c);
         table.converted[c] = converted;
-        table.expands[c] = expansionOf(uint8_t(c), converted) != nullptr;
+        table.expansion[c] = expansionOf(uint8_t(c), converted);
     }
     return table;
 }
@@ -72,15 +72,14 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     for (uint32_t p = 0; p < n; ++p) {
         // The attribute byte says how many of the list's markers lie here; the list may
         // hold fewer than the bytes claim.
-        if (attributes[p] != 0)
-            next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
-                m.outStart += shift;
-                if (m.type == kMarkerTextMode) inRegion = !inRegion;
-            });
+        next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
+            m.outStart += shift;
+            if (m.type == kMarkerTextMode) inRegion = !inRegion;
+        });
         uint8_t input = text[p];
         text[p] = kBytes.converted[input];
-        if (inRegion || !kBytes.expands[input]) continue;
-        const char *replacement = expansionOf(input, kBytes.converted[input]);
+        const char *replacement = kBytes.expansion[input];
+        if (inRegion || !replacement) continue;
         uint32_t extra = uint32_t(std::strlen(replacement)) - 1;
         text[p] = uint8_t(replacement[0]);
         if (extra == 0 || !room) continue;

@@ -30,6 +30,8 @@ inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t 
 // not taken.
 template <typename Visit>
 Marker *visitMarkersAt(uint8_t count, Marker *next, Visit &&visit) {
+    // Most characters carry no marker; the passes call this for every byte.
+    if (count == 0) return next;
     uint32_t place = 0;
     for (uint32_t a = count; a > 0 && next; --a) {
         Marker *m = next;

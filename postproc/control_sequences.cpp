@@ -121,7 +121,6 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
     const uint8_t *const attributes = chunk.attributes;
     uint32_t n = edit.length();
     for (uint32_t p = 0; next && p < n; ++p) {
-        if (attributes[p] == 0) continue;
         next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
             switch (m.type) {
             case kMarkerTextMode: insert(p, textModeSequence(m.value, lastKind)); break;

@@ -79,7 +79,7 @@ void TextScanner::rememberProgress(yy_state_type state) {
 // token that a pause cut off (the input is still pending, and pauseInput left the scan at
 // its start) goes on where its automaton stopped.
 char *TextScanner::resumedTokenStart(char *start, yy_state_type &state) {
-    if (!inputPending || !progress_.valid || start != yytext) {
+    if (!inputPending || start != yytext) {
         progress_.valid = false;
         return start;
     }
