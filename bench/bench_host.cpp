@@ -143,7 +143,110 @@ TagNode *VM_CALLBACK BenchHost::allocateTag(uintptr_t user) {
 
 void VM_CALLBACK BenchHost::secondTag(uintptr_t) {}
 
+// ---- The null host ------------------------------------------------------------------------
+// A block's size class stands in front of it; a released block links to the next free one
+// of its class through its first word.
+
+void BenchHost::beNull() {
+    null_ = true;
+    callbacks_[VM_SLOT_ALLOCATE] = reinterpret_cast<void *>(&BenchHost::nullAllocate);
+    callbacks_[VM_SLOT_REALLOCATE] = reinterpret_cast<void *>(&BenchHost::nullReallocate);
+    callbacks_[VM_SLOT_RELEASE] = reinterpret_cast<void *>(&BenchHost::nullRelease);
+    callbacks_[VM_SLOT_ALLOCATE_TAG] = reinterpret_cast<void *>(&BenchHost::nullAllocateTag);
+    callbacks_[VM_SLOT_LOOKUP] = reinterpret_cast<void *>(&BenchHost::nullLookup);
+}
+
+namespace {
+struct alignas(16) NullHeader {
+    uint32_t sizeClass;   // kNullClasses + 1 and above: from malloc, this many 16-byte units
+};
+}  // namespace
+
+// The callbacks below call none of each other: the instruction count toggles its
+// collection off on entry to each of them (bench/instructions.sh), and a nested one
+// would toggle it on again.
+void *BenchHost::takeFromFreeList(BenchHost &host, uint32_t size) {
+    uint32_t sizeClass = (size + 15) / 16;
+    if (sizeClass == 0) sizeClass = 1;
+    if (sizeClass <= kNullClasses) {
+        if (void *block = host.freeBlocks_[sizeClass]) {
+            host.freeBlocks_[sizeClass] = *static_cast<void **>(block);
+            return block;
+        }
+    }
+    auto *header = static_cast<NullHeader *>(std::malloc(sizeof(NullHeader) + size_t(sizeClass) * 16));
+    if (!header) return nullptr;
+    header->sizeClass = sizeClass;
+    return header + 1;
+}
+
+void *VM_CALLBACK BenchHost::nullAllocate(uintptr_t user, uint32_t size, int32_t) {
+    return takeFromFreeList(hostOf(user), size);
+}
+
+void *VM_CALLBACK BenchHost::nullReallocate(uintptr_t user, void *block, uint32_t size) {
+    BenchHost &host = hostOf(user);
+    if (!block) return takeFromFreeList(host, size);
+    uint32_t had = (static_cast<NullHeader *>(block) - 1)->sizeClass * 16;
+    if (size <= had) return block;
+    void *moved = takeFromFreeList(host, size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, had);
+    giveToFreeList(host, block);
+    return moved;
+}
+
+void VM_CALLBACK BenchHost::nullRelease(uintptr_t user, void *block) { giveToFreeList(hostOf(user), block); }
+
+void BenchHost::giveToFreeList(BenchHost &host, void *block) {
+    if (!block) return;
+    NullHeader *header = static_cast<NullHeader *>(block) - 1;
+    if (header->sizeClass > kNullClasses) {
+        std::free(header);
+        return;
+    }
+    *static_cast<void **>(block) = host.freeBlocks_[header->sizeClass];
+    host.freeBlocks_[header->sizeClass] = block;
+}
+
+TagNode *VM_CALLBACK BenchHost::nullAllocateTag(uintptr_t user) {
+    BenchHost &host = hostOf(user);
+    TagNode *tag = host.freeTags_;
+    if (tag) host.freeTags_ = tag->next;
+    else tag = static_cast<TagNode *>(std::malloc(sizeof(TagNode)));
+    if (tag) std::memset(tag, 0, sizeof *tag);
+    return tag;
+}
+
+int32_t VM_CALLBACK BenchHost::nullLookup(uintptr_t, const char *, char *, uint16_t *) { return VM_LOOKUP_MISS; }
+
+void BenchHost::dropFreeLists() {
+    for (void *&list : freeBlocks_) {
+        while (list) {
+            void *next = *static_cast<void **>(list);
+            std::free(static_cast<NullHeader *>(list) - 1);
+            list = next;
+        }
+    }
+    while (freeTags_) {
+        TagNode *next = freeTags_->next;
+        std::free(freeTags_);
+        freeTags_ = next;
+    }
+}
+
+BenchHost::~BenchHost() { dropFreeLists(); }
+
 void BenchHost::freeTags(TagNode *list) {
+    if (null_) {
+        while (list) {
+            TagNode *next = list->next;
+            list->next = freeTags_;
+            freeTags_ = list;
+            list = next;
+        }
+        return;
+    }
     while (list) {
         TagNode *next = list->next;
         if (trace_) {

@@ -71,6 +71,11 @@ public:
     void *const *callbacks() const { return callbacks_; }
     const uintptr_t *userData() const { return userData_; }
     void withoutLookup() { callbacks_[VM_SLOT_LOOKUP] = nullptr; }
+    // The cheapest host a module could have: a look-up that misses at once, and memory
+    // and tags from free lists that malloc only while they are empty. With it, what a run
+    // costs is almost all the module's own work. It counts no memory (the peak stays 0)
+    // and records nothing.
+    void beNull();
 
     // ---- Input -------------------------------------------------------------------------
     void setText(const GeneratedText *text) { text_ = text; offset_ = 0; stoppedAtDeadline_ = false; }
@@ -109,6 +114,11 @@ private:
     static TagNode *VM_CALLBACK allocateTag(uintptr_t user);
     static void VM_CALLBACK secondTag(uintptr_t user);
     static int32_t VM_CALLBACK lookup(uintptr_t user, const char *text, char *reply, uint16_t *count);
+    static void *VM_CALLBACK nullAllocate(uintptr_t user, uint32_t size, int32_t kind);
+    static void *VM_CALLBACK nullReallocate(uintptr_t user, void *block, uint32_t size);
+    static void VM_CALLBACK nullRelease(uintptr_t user, void *block);
+    static TagNode *VM_CALLBACK nullAllocateTag(uintptr_t user);
+    static int32_t VM_CALLBACK nullLookup(uintptr_t user, const char *text, char *reply, uint16_t *count);
 
     void noteLive(int64_t bytes);
     void note(HostTrace::Call call, uint32_t id, uint32_t size = 0, int32_t kind = 0) {
@@ -132,6 +142,19 @@ private:
     uint64_t lookupHits_ = 0;
     std::unordered_map<std::string_view, std::string_view> dictionary_;
     HostTrace *trace_ = nullptr;
+
+    // The null host's free lists: one per 16-byte size class up to kNullClasses * 16
+    // bytes (larger blocks come from malloc and go back to it), and one of tags.
+    static constexpr uint32_t kNullClasses = 256;
+    bool null_ = false;
+    void *freeBlocks_[kNullClasses + 1] = {};
+    TagNode *freeTags_ = nullptr;
+    void dropFreeLists();
+    static void *takeFromFreeList(BenchHost &host, uint32_t size);
+    static void giveToFreeList(BenchHost &host, void *block);
+
+public:
+    ~BenchHost();
 };
 
 // How a text is read out.

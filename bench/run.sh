@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks optimised (RelWithDebInfo, as the linux-release preset) in their own
 # tree and runs them: velmora_bench (throughput, limits, ICU, linearity, memory) and then
-# velmora_long_inputs (long and hostile texts).
+# velmora_long_inputs (long and hostile texts), then bench/instructions.sh (the module's
+# instructions per byte under callgrind, about a minute; not with --quick).
 #
 #   bench/run.sh              full sizes (1 and 16 MB; 5 and 50 MB for the long inputs)
 #   bench/run.sh --quick      every size smaller, one repetition: a look in a minute
@@ -29,3 +30,4 @@ cmake --build "$build" --target velmora_bench velmora_long_inputs -j "${JOBS:-2}
 
 if [ "$which" != long ]; then "$build/bin/velmora_bench" $quick; echo; fi
 if [ "$which" != bench ]; then "$build/bin/velmora_long_inputs" $quick; fi
+if [ "$which" != long ] && [ -z "$quick" ]; then echo; bench/instructions.sh "$build"; fi

@@ -4,12 +4,16 @@
 // whole corpus; linearity compares the time for its first megabyte with the time for
 // those same bytes repeated 16 times, so that only the module's own growth shows.
 //
-//   velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE]
-//   velmora_bench --profile CASE [--reps N]
+//   velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE] [--corpus FILE]
+//   velmora_bench --profile CASE [--reps N] [--corpus FILE]
 //
 // --profile runs one case over the whole corpus N times (default 3) and prints only its
-// throughput, for a profiler: sentence, word, spell, dense, scanner, scanner-bare (the
-// scanner with a host without look-up) or pipeline-bare.
+// throughput and the bytes it read, for a profiler: sentence, word, spell, dense, scanner,
+// scanner-bare (the scanner with a host without look-up), pipeline-bare, null-sentence,
+// null-word, null-spell (the pipeline with the null host: a look-up that misses at once
+// and free-list memory) or icu (ICU's sentence iteration alone). bench/instructions.sh
+// counts the instructions of those cases under callgrind.
+// --corpus reads a corpus that --save-corpus wrote instead of assembling it again.
 //
 // The corpus is assembled at run time from the Spanish manual pages (manpages-es):
 // decompressed, roff markup stripped roughly, converted to Windows-1252 and concatenated.
@@ -45,6 +49,7 @@ struct Options {
     double largeMb = 16;
     int reps = 3;
     std::string saveCorpus;
+    std::string corpusFile;
     std::string profile;   // one case, over and over, for a profiler; empty: the whole table
 };
 
@@ -171,6 +176,18 @@ Measurement copyLoop(const GeneratedText &text) {
 }
 
 #ifdef VELMORA_BENCH_ICU
+}  // namespace
+
+// The iteration alone, out of line and outside the anonymous namespace, so that
+// bench/instructions.sh can count its instructions by name.
+__attribute__((noinline)) uint64_t countIcuSentences(icu::BreakIterator &iterator) {
+    uint64_t sentences = 0;
+    for (int32_t p = iterator.first(); p != icu::BreakIterator::DONE; p = iterator.next()) sentences++;
+    return sentences;
+}
+
+namespace {
+
 // ICU's sentence boundaries for Spanish over the same text as UTF-16 (converted before the
 // clock starts, one unit per Windows-1252 byte, so MB/s stays per input byte).
 Measurement icuSentences(const std::u16string &text) {
@@ -184,8 +201,7 @@ Measurement icuSentences(const std::u16string &text) {
     }
     auto start = Clock::now();
     iterator->setText(utext, status);
-    uint64_t sentences = 0;
-    for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next()) sentences++;
+    uint64_t sentences = countIcuSentences(*iterator);
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     utext_close(utext);
     m.inputBytes = text.size();
@@ -209,10 +225,11 @@ Options parseOptions(int argc, char **argv) {
         else if (a == "--large") o.largeMb = std::atof(value("--large"));
         else if (a == "--reps") o.reps = std::atoi(value("--reps"));
         else if (a == "--save-corpus") o.saveCorpus = value("--save-corpus");
+        else if (a == "--corpus") o.corpusFile = value("--corpus");
         else if (a == "--profile") o.profile = value("--profile");
         else if (a == "--quick") o.smallMb = 0.25, o.largeMb = 4, o.reps = 1;
         else {
-            std::fprintf(stderr, "usage: velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE] [--profile CASE]\n");
+            std::fprintf(stderr, "usage: velmora_bench [--small MB] [--large MB] [--reps N] [--quick] [--save-corpus FILE] [--corpus FILE] [--profile CASE]\n");
             std::exit(2);
         }
     }
@@ -262,7 +279,14 @@ int main(int argc, char **argv) {
     std::printf("machine: %s\n", machineLine(machine).c_str());
 
     auto assembling = Clock::now();
-    Corpus corpus = assembleCorpus();
+    Corpus corpus;
+    if (options.corpusFile.empty()) {
+        corpus = assembleCorpus();
+    } else if (FILE *f = std::fopen(options.corpusFile.c_str(), "rb")) {
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) corpus.text.append(chunk, n);
+        std::fclose(f);
+    }
     if (corpus.text.empty()) {
         std::fprintf(stderr, "no Spanish manual pages under %s (install manpages-es)\n", kManualPageRoot);
         return 1;
@@ -313,8 +337,12 @@ int main(int argc, char **argv) {
                 "hash-map word look-up of 33 entries", options.reps);
 
     if (!options.profile.empty()) {
-        BenchHost host, bare;
+        BenchHost host, bare, null;
         bare.withoutLookup();
+        null.beNull();
+#ifdef VELMORA_BENCH_ICU
+        std::u16string utf16 = options.profile == "icu" ? windows1252ToUtf16(corpus.text) : std::u16string();
+#endif
         const std::map<std::string, std::function<Measurement()>> cases = {
             {"sentence", [&] { return pipeline(host, proseCorpus, ReadMode::Sentence); }},
             {"word", [&] { return pipeline(host, proseCorpus, ReadMode::Word); }},
@@ -323,6 +351,12 @@ int main(int argc, char **argv) {
             {"scanner", [&] { return scannerAlone(host, proseCorpus); }},
             {"scanner-bare", [&] { return scannerAlone(bare, proseCorpus); }},
             {"pipeline-bare", [&] { return pipeline(bare, proseCorpus, ReadMode::Sentence); }},
+            {"null-sentence", [&] { return pipeline(null, proseCorpus, ReadMode::Sentence); }},
+            {"null-word", [&] { return pipeline(null, proseCorpus, ReadMode::Word); }},
+            {"null-spell", [&] { return pipeline(null, spellCorpus, ReadMode::Sentence); }},
+#ifdef VELMORA_BENCH_ICU
+            {"icu", [&] { return icuSentences(utf16); }},
+#endif
         };
         auto found = cases.find(options.profile);
         if (found == cases.end()) {
@@ -330,7 +364,8 @@ int main(int argc, char **argv) {
             return 2;
         }
         Measurement m = best(options.reps, found->second);
-        std::printf("%s: %.2f MB/s (best of %d)\n", options.profile.c_str(), m.mbPerSecond(), options.reps);
+        std::printf("%s: %.2f MB/s (best of %d), %llu bytes\n", options.profile.c_str(), m.mbPerSecond(), options.reps,
+                    (unsigned long long)m.inputBytes);
         return 0;
     }
 
@@ -364,6 +399,13 @@ int main(int argc, char **argv) {
                 proseLarge);
     measureBoth("scanner alone, no look-up", "blocks", [&](const GeneratedText &t) { return scannerAlone(bare, t); },
                 proseCorpus, proseSmall, proseLarge);
+    // The module's own work: the null host misses every look-up at once and serves memory
+    // from free lists, so almost nothing of the time is the host's.
+    BenchHost null;
+    null.beNull();
+    measureBoth("pipeline, sentence, null host", "chunks",
+                [&null](const GeneratedText &t) { return pipeline(null, t, ReadMode::Sentence); }, proseCorpus, proseSmall,
+                proseLarge);
     // The host's own share: every callback of one sentence-mode run over the corpus,
     // recorded and then made again without the module. No implementation of this interface
     // can be faster than the host work it has to ask for.
@@ -427,15 +469,17 @@ int main(int argc, char **argv) {
     std::printf("  pipeline (sentence) / ICU sentences: %.3f  (ICU finds %llu sentences; the pipeline makes %llu chunks)\n",
                 sentence.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)icuLarge.units,
                 (unsigned long long)sentence.units);
+    std::printf("  pipeline (sentence), null host / ICU sentences: %.3f;  host without look-up / ICU: %.3f\n",
+                rows[8].corpus.mbPerSecond() / icuLarge.mbPerSecond(), rows[6].corpus.mbPerSecond() / icuLarge.mbPerSecond());
     std::printf("  host callbacks alone / ICU sentences: %.3f  (%llu calls, %llu of them look-ups, replayed without the module)\n",
-                rows[8].corpus.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)replayedCalls,
+                rows[9].corpus.mbPerSecond() / icuLarge.mbPerSecond(), (unsigned long long)replayedCalls,
                 (unsigned long long)replayedLookups);
 #endif
     std::printf("  look-ups that repeat the one before: %llu of %llu (%.0f%%)\n", (unsigned long long)repeatedLookups,
                 (unsigned long long)replayedLookups,
                 replayedLookups ? 100.0 * double(repeatedLookups) / double(replayedLookups) : 0.0);
     std::printf("  pipeline (sentence) / host callbacks alone: %.3f  (the host's calls take %.0f%% of the pipeline's time)\n",
-                sentence.mbPerSecond() / rows[8].corpus.mbPerSecond(), 100.0 * rows[8].corpus.seconds / sentence.seconds);
+                sentence.mbPerSecond() / rows[9].corpus.mbPerSecond(), 100.0 * rows[9].corpus.seconds / sentence.seconds);
     std::printf("linearity: time for the %s text repeated %zu times / time for it once, per case; %.0f is linear\n",
                 smallLabel, times, sizeRatio);
     std::printf("peak outstanding host memory, plain prose, sentence mode: %s (%s), %s (%s), %s (corpus)\n",

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Instructions per input byte: the module's own work with the null host (a look-up that
+# misses at once, free-list memory), counted by callgrind, beside ICU's sentence iteration
+# per character over the same text. Counts do not move with the machine's load, unlike the
+# times, which are given beside them (best of 3, without callgrind).
+#
+# Collection is on only inside the exported entry points, and toggled off again inside
+# every host callback, so the count is the module's alone: its scanner, output stages,
+# look-up variants, and the C library calls it makes itself; the host's memory, reads and
+# look-ups are left out.
+#
+#   bench/instructions.sh [BUILD_DIR]     (default build-bench, as bench/run.sh builds it)
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-${VELMORA_BENCH_BUILD:-build-bench}}
+bench="$build/bin/velmora_bench"
+if [ ! -x "$bench" ]; then
+  echo "no $bench: build velmora_bench first (bench/run.sh does)" >&2
+  exit 2
+fi
+if ! command -v valgrind >/dev/null 2>&1; then
+  echo "valgrind is not installed (scripts/setup.sh installs it)" >&2
+  exit 2
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$bench" --save-corpus "$work/corpus" --profile null-sentence --reps 1 >/dev/null
+
+module_toggles="--toggle-collect=stdOpen --toggle-collect=stdCommand --toggle-collect=stdGetMessage
+  --toggle-collect=stdClose --toggle-collect=BenchHost::input* --toggle-collect=BenchHost::null*"
+
+# The event total of a callgrind output file.
+total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p; s/^summary: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
+
+count() {   # case, toggles
+  out="$work/callgrind.$1"
+  # shellcheck disable=SC2086
+  valgrind --tool=callgrind --collect-atstart=no $2 --callgrind-out-file="$out" \
+    "$bench" --corpus "$work/corpus" --profile "$1" --reps 1 >"$work/log.$1" 2>&1
+  bytes=$(sed -n 's/.*MB\/s.*, \([0-9]*\) bytes$/\1/p' "$work/log.$1")
+  speed=$("$bench" --corpus "$work/corpus" --profile "$1" --reps 3 | sed -n 's/^[^:]*: \([0-9.]*\) MB\/s.*/\1/p')
+  instructions=$(total "$out")
+  printf '%-16s %14s %10s %12s %9s\n' "$1" "$instructions" "$bytes" \
+    "$(awk -v i="$instructions" -v b="$bytes" 'BEGIN { printf "%.1f", i / b }')" "$speed"
+}
+
+echo "instructions counted by callgrind, the module alone with the null host (ICU: its iteration alone)"
+printf '%-16s %14s %10s %12s %9s\n' case instructions bytes "per byte" "MB/s"
+for c in null-sentence null-word null-spell; do count "$c" "$module_toggles"; done
+if "$bench" --corpus "$work/corpus" --profile icu --reps 1 >/dev/null 2>&1; then
+  count icu "--toggle-collect=countIcuSentences*"
+fi
