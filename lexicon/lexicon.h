@@ -18,6 +18,12 @@ struct LexiconWorkArea {
     uint8_t lastResult;          // 1 after a hit, 0 after a miss
 };
 
+// Capital letters of Windows-1252: A-Z, \x8A \x8C \x9F, \xC0-\xDE but not the sign \xD7.
+inline bool isCapitalLetter(uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || byte == 0x8A || byte == 0x8C || byte == 0x9F ||
+           (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7);
+}
+
 // The key is text[first - 1 .. last - 1] (positions from 1). 1 on a hit, 0 on a miss;
 // first and last keep their values.
 int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last);

@@ -337,20 +337,32 @@ void TextScanner::wordEndingInMark() {
     inPos_ += length;
 }
 
-// The key starts at the first letter, digit, "." or "+" (after opening quotes and marks)
-// and ends at the final mark. A string of initials ("J.R.R.") is not in the lexicon as a
-// whole, so its last letter and dot are tried alone.
+// What may stand before a word without being part of it: quotes of every kind, opening
+// brackets, the inverted marks, dashes and slashes. The abbreviation key starts after them.
+static bool opensWord(char c) {
+    switch (static_cast<unsigned char>(c)) {
+    case '"': case '\'': case '`': case '(': case '[': case '{': case '-': case '/':
+    case 0x82: case 0x84: case 0x8B: case 0x91: case 0x92: case 0x93: case 0x94: case 0x96: case 0x97:
+    case 0x9B: case 0xA1: case 0xAB: case 0xBB: case 0xBF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The key starts where the word does, after its opening marks, and ends at the final
+// mark: "\xE9l." (an accented word) is looked up whole, not as the initial "l.". Initials
+// written together ("J.R.R.") are not in the lexicon as a whole, so the last letter and dot
+// are tried alone.
 bool TextScanner::isAbbreviation() {
     int16_t length = int16_t(yyleng);
     int16_t first = 1;
-    while (first <= length && !(isAsciiLetter(yytext[first - 1]) || isDigit(yytext[first - 1]) ||
-                                yytext[first - 1] == '.' || yytext[first - 1] == '+'))
-        ++first;
+    while (first <= length && opensWord(yytext[first - 1])) ++first;
     int16_t last = length;
     abbrevWork_.text = yytext;
     if (findAbbreviation(abbrevWork_, first, last)) return true;
     const char *end = yytext + length;
-    if (length < 3 || end[-3] != '.' || end[-2] < 'A' || end[-2] > 'Z' || end[-1] != '.') return false;
+    if (length < 3 || end[-3] != '.' || !isCapitalLetter(uint8_t(end[-2])) || end[-1] != '.') return false;
     abbrevWork_.text = yytext + length - 2;
     first = 1;
     last = 2;
@@ -507,6 +519,13 @@ void TextScanner::noSentenceEndAfterGap() {
     if (newRun_) appendOutput(" ", 1);
     flushPending();
     setCondition(kInitial);
+}
+
+// What opens a sentence after . ! ? and blanks ends the one before; after : ; it does not.
+int TextScanner::openerAfterGap(ScanTarget &target) {
+    if (!colonStop_) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
 }
 
 int TextScanner::sentenceEnd(ScanTarget &target, int32_t textCondition) {

@@ -218,6 +218,7 @@ private:
     bool closingMarkDecides() const;
     void noSentenceEnd(int32_t textCondition);
     void noSentenceEndAfterGap();
+    int openerAfterGap(ScanTarget &target);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 

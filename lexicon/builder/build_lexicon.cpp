@@ -207,10 +207,17 @@ uint8_t abbreviationCode(uint8_t byte) {
     return at == std::string::npos ? kNoCode : uint8_t(at + 1);
 }
 
-// The scanner starts a key at the first ASCII letter, digit, '.' or '+' of a word, so
-// only these bytes can be first.
+// Letters of Windows-1252 beyond ASCII: Š Œ š œ Ÿ and À to ÿ but the signs × and ÷.
+bool isWindows1252Letter(uint8_t byte) {
+    return byte == 0x8A || byte == 0x8C || byte == 0x9A || byte == 0x9C || byte == 0x9F ||
+           (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7);
+}
+
+// The scanner starts a key where the word starts, after its opening quotes, brackets,
+// inverted marks, dashes and slashes: at a letter (accented ones included), a digit, '.'
+// or '+', which are therefore the only bytes that can be first.
 bool canStartKey(uint8_t byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || isWindows1252Letter(byte) ||
            (byte >= '0' && byte <= '9') || byte == '.' || byte == '+';
 }
 
@@ -232,7 +239,7 @@ void checkAbbreviationBytes(const Source &source, const Line &line, const std::s
     const uint8_t first = uint8_t(bytes[0]);
     if (!canStartKey(first))
         failAt(source, line.number,
-               "\"%s\" begins with a byte the scanner skips; a key starts at an ASCII "
+               "\"%s\" begins with a byte the scanner skips; a key starts at a "
                "letter, digit, '.' or '+'", line.text.c_str());
     const int length = int(bytes.size());
     if (length < kAbbreviationMinLength || length > kAbbreviationKeyMax)

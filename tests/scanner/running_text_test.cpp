@@ -83,6 +83,98 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     Case{"(Sr. Perez)", "'(Sr. Perez)' block 0+11/0+11=3 ->0"},
     Case{"J.R.R. Tolkien", "'J.R.R. Tolkien' block 0+14/0+14=3 ->0"}));
 
+// ---- Where sentences split: the block texts alone ----------------------------------------
+// Windows-1252: \xE9 é, \xC9 É, \xC1 Á, \xED í, \xF3 ó, \xFA ú, \xBF ¿, \xA1 ¡, \xAB «, \x85 the
+// ellipsis, \x96 en dash, \x97 em dash.
+
+std::string blockTexts(const std::vector<ScannedBlock> &blocks) {
+    std::string out;
+    for (const ScannedBlock &block : blocks) out += (out.empty() ? "'" : " | '") + block.text + "'";
+    return out;
+}
+
+class SentenceSplit : public ScannerCase {
+protected:
+    void expectSplit() {
+        EXPECT_EQ(escapeBytes(blockTexts(harness.scanToEnd())), escapeBytes(GetParam().blocks));
+        harness.destroyScanner();
+        EXPECT_EQ(harness.host.liveBlocks(), 0u);
+    }
+    void SetUp() override { harness.host.feed(GetParam().input); }
+};
+
+// The abbreviation key starts where the word starts: after opening quotes, brackets,
+// inverted marks, dashes and slashes only, and an accented letter is a letter.
+class AbbreviationKey : public SentenceSplit {};
+TEST_P(AbbreviationKey, StartsWhereTheWordStarts) { expectSplit(); }
+
+INSTANTIATE_TEST_SUITE_P(Words, AbbreviationKey, testing::Values(
+    // "\xE9l." is not the initial "l.", "\xE9sta." not "sta." (Santa).
+    Case{"de \xE9l. Puesto", "'de \xE9l.' | 'Puesto'"},
+    Case{"Lo dijo \xC9l. Nadie", "'Lo dijo \xC9l.' | 'Nadie'"},
+    Case{"con \xE9sta. Luego", "'con \xE9sta.' | 'Luego'"},
+    // An accented capital is an initial, also as the last of initials written together.
+    Case{"\xC1. L\xF3pez", "'\xC1. L\xF3pez'"},
+    Case{"J.\xC1. Ruiz", "'J.\xC1. Ruiz'"},
+    // Opening marks before the abbreviation are skipped.
+    Case{"\x97Sr. Ruiz, venga", "'\x97Sr. Ruiz, venga'"},
+    Case{"\xAB\xBFSr. Ruiz?", "'\xAB\xBFSr. Ruiz?' | ''"},
+    Case{"(v\xE9" "ase la p\xE1g. 3)", "'(v\xE9" "ase la p\xE1g. 3)'"},
+    Case{"/Sr. Ruiz", "'/Sr. Ruiz'"},
+    // Anything else before it makes a key that is no abbreviation.
+    Case{"el 2Sr. Ruiz", "'el 2Sr.' | 'Ruiz'"},
+    Case{"el *Sr. Ruiz", "'el *Sr.' | 'Ruiz'"}));
+
+// A dash before a blank, a capital, an inverted mark or a quote opens a sentence, as an
+// opening quote does; one before a small letter goes on with the dialogue.
+class DashAfterMark : public SentenceSplit {};
+TEST_P(DashAfterMark, OpensASentenceLikeAQuote) { expectSplit(); }
+
+INSTANTIATE_TEST_SUITE_P(Dialogue, DashAfterMark, testing::Values(
+    Case{"ser\xE1 equivocada.\n--- Isaac Asimov", "'ser\xE1 equivocada.' | '--- Isaac Asimov'"},
+    Case{"para hacerla. \x97 E. Jardiel Poncela", "'para hacerla.' | '\x97 E. Jardiel Poncela'"},
+    Case{"- \xBF" "C\xF3mo te llamas?\n- Mar\xED" "a", "'- \xBF" "C\xF3mo te llamas?' | '- Mar\xED" "a'"},
+    Case{"Ya voy. \x96" "Espera", "'Ya voy.' | '\x96" "Espera'"},
+    Case{"Ya voy. \x97\xA1" "Espera!", "'Ya voy.' | '\x97\xA1" "Espera!' | ''"},
+    Case{"Ya voy. -\xAB" "Bien\xBB", "'Ya voy.' | '-\xAB" "Bien\xBB'"},
+    // The narrator's words after a line of dialogue continue it.
+    Case{"\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97. S\xED",
+         "'\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97.' | 'S\xED'"},
+    Case{"Fin. \x96y sigue", "'Fin. \x96y sigue'"},
+    // A minus before a digit, a dash right after the mark, and any dash after a colon.
+    Case{"Hace fr\xEDo. -5 grados", "'Hace fr\xEDo. -5 grados'"},
+    Case{"Fin.\x97Otro", "'Fin.\x97Otro'"},
+    Case{"Dijo: \x97Hola", "'Dijo: \x97Hola'"},
+    Case{"Dijo:\n- Hola", "'Dijo: - Hola'"}));
+
+// The one-character ellipsis is a terminator mark, as each full stop of "..." is.
+class EllipsisMark : public SentenceSplit {};
+TEST_P(EllipsisMark, EndsASentenceWhereThreeDotsWould) { expectSplit(); }
+
+INSTANTIATE_TEST_SUITE_P(Marks, EllipsisMark, testing::Values(
+    Case{"Pues\x85 No s\xE9", "'Pues\x85' | 'No s\xE9'"},
+    Case{"Pues... No s\xE9", "'Pues...' | 'No s\xE9'"},
+    Case{"Pues\x85 no s\xE9", "'Pues\x85 no s\xE9'"},
+    Case{"Pues \x85 Nada", "'Pues \x85' | 'Nada'"},
+    Case{"Pues\x85\n\nnada", "'Pues\x85' | 'nada'"},
+    Case{"y\x85" "Fin", "'y\x85" "Fin'"},
+    Case{"(y\x85) Fin", "'(y\x85)' | 'Fin'"},
+    Case{"\x1B/Pues\x85 Nada", "'Pues\x85' | 'Nada'"},
+    Case{"\x1BM3Pues\x85 Nada", "'Pues\x85 Nada'"}));
+
+// An opening bracket before what opens a sentence opens one.
+class BracketAfterMark : public SentenceSplit {};
+TEST_P(BracketAfterMark, OpensASentenceBeforeACapital) { expectSplit(); }
+
+INSTANTIATE_TEST_SUITE_P(Brackets, BracketAfterMark, testing::Values(
+    Case{"termina aqu\xED. (Aseg\xFArese de", "'termina aqu\xED.' | '(Aseg\xFArese de'"},
+    Case{"Uno. [Nota] Dos", "'Uno.' | '[Nota] Dos'"},
+    Case{"Uno. (\xBFS\xED?)", "'Uno.' | '(\xBFS\xED?)' | ''"},
+    Case{"termina aqu\xED. (v\xE9" "ase abajo)", "'termina aqu\xED. (v\xE9" "ase abajo)'"},
+    Case{"Uno. (1) Dos", "'Uno. (1) Dos'"},
+    Case{"Uno.(Dos", "'Uno.(Dos'"},
+    Case{"Ver: (A) y (B)", "'Ver: (A) y (B)'"}));
+
 // ---- Blanks, line ends and control bytes in INITIAL ------------------------------------
 
 class Blanks : public ScannerCase {};

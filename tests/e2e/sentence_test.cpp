@@ -1,0 +1,72 @@
+// Sentence ends as a host sees them in the sentence read mode: each text chunk's summary
+// covers the input of its sentence, so cutting the host's text at those spans gives the
+// sentences back. Windows-1252: \xE9 é, \xC9 É, \xC1 Á, \xED í, \xF3 ó, \xFA ú, \xBF ¿, \xA1 ¡,
+// \x85 the ellipsis, \x96 en dash, \x97 em dash.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host.h"
+
+namespace {
+
+std::string trimmed(const std::string &text) {
+    const char *blanks = " \t\r\n\xA0";
+    size_t from = text.find_first_not_of(blanks), to = text.find_last_not_of(blanks);
+    return from == std::string::npos ? "" : text.substr(from, to - from + 1);
+}
+
+// The sentences of `text`, joined by " | ".
+std::string sentencesOf(const std::string &text) {
+    FakeHost host;
+    int32_t handle = host.open();
+    host.feed(text);
+    std::string out;
+    for (const Message &message : collectMessages(host, handle)) {
+        if (message.result != VM_OK || message.tags.empty() || message.tags[0].type != VM_TAG_SUMMARY) continue;
+        const TagNode &summary = message.tags[0];
+        const std::string sentence = trimmed(text.substr(size_t(summary.inStart), size_t(summary.inLength)));
+        if (!sentence.empty()) out += (out.empty() ? "" : " | ") + sentence;
+    }
+    stdClose(handle);
+    EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
+    return out;
+}
+
+struct Split {
+    const char *text;
+    const char *sentences;
+};
+
+void PrintTo(const Split &split, std::ostream *out) { *out << escapeBytes(split.text); }
+
+class SentenceEnds : public testing::TestWithParam<Split> {};
+
+TEST_P(SentenceEnds, CutTheTextWhereASpanishReaderWould) {
+    EXPECT_EQ(escapeBytes(sentencesOf(GetParam().text)), escapeBytes(GetParam().sentences));
+}
+
+// The abbreviation key starts where the word does.
+INSTANTIATE_TEST_SUITE_P(AbbreviationKey, SentenceEnds, testing::Values(
+    Split{"No se canse de \xE9l. Puesto que sabe.", "No se canse de \xE9l. | Puesto que sabe."},
+    Split{"Hable con \xE9sta. Luego, con aqu\xE9lla.", "Hable con \xE9sta. | Luego, con aqu\xE9lla."},
+    Split{"Lo firma \xC1. L\xF3pez.", "Lo firma \xC1. L\xF3pez."},
+    Split{"\x97Sr. Ruiz, pase. \x97Gracias.", "\x97Sr. Ruiz, pase. | \x97Gracias."}));
+
+// Dashes of dialogue and attributions.
+INSTANTIATE_TEST_SUITE_P(Dash, SentenceEnds, testing::Values(
+    Split{"La respuesta ser\xE1 equivocada.\n--- Isaac Asimov",
+          "La respuesta ser\xE1 equivocada. | --- Isaac Asimov"},
+    Split{"- \xBF" "C\xF3mo te llamas?\n- Mar\xED" "a.", "- \xBF" "C\xF3mo te llamas? | - Mar\xED" "a."},
+    Split{"\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97. No s\xE9.",
+          "\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97. | No s\xE9."}));
+
+// The ellipsis character and an opening bracket.
+INSTANTIATE_TEST_SUITE_P(EllipsisAndBracket, SentenceEnds, testing::Values(
+    Split{"Pues\x85 No s\xE9.", "Pues\x85 | No s\xE9."},
+    Split{"Pues\x85 no s\xE9.", "Pues\x85 no s\xE9."},
+    Split{"Termina aqu\xED. (Aseg\xFArese de guardar.)", "Termina aqu\xED. | (Aseg\xFArese de guardar.)"},
+    Split{"Termina aqu\xED. (v\xE9" "ase abajo).", "Termina aqu\xED. (v\xE9" "ase abajo)."}));
+
+}  // namespace
