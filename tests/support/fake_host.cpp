@@ -29,6 +29,14 @@ void FakeHost::endInput() { script_.push_back(Step{Step::End, {}}); }
 
 int32_t VM_CALLBACK FakeHost::input(uintptr_t user, char *buffer, int32_t *count) {
     FakeHost &host = hostOf(user);
+    int32_t room = *count;
+    int32_t result = readInput(host, buffer, count);
+    host.log("read " + std::to_string(room) + " -> " + std::to_string(result) + " " + std::to_string(*count) + " [" +
+             escapeBytes(std::string(buffer, result == 0 && *count > 0 && *count <= room ? size_t(*count) : 0)) + "]");
+    return result;
+}
+
+int32_t FakeHost::readInput(FakeHost &host, char *buffer, int32_t *count) {
     host.reads_++;
     int32_t room = *count;
     *count = 0;
@@ -80,7 +88,8 @@ void *VM_CALLBACK FakeHost::allocate(uintptr_t user, uint32_t size, int32_t kind
     void *block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
     std::memset(block, 0xA5, size);
-    host.blocks_[block] = Block{size, kind};
+    host.blocks_[block] = Block{size, kind, ++host.blocksMade_};
+    host.log("allocate " + std::to_string(size) + " kind " + std::to_string(kind) + " -> #" + std::to_string(host.blocksMade_));
     host.liveBytes_ += size;
     if (host.liveBytes_ > host.peakBytes_) host.peakBytes_ = host.liveBytes_;
     return block;
@@ -89,6 +98,7 @@ void *VM_CALLBACK FakeHost::allocate(uintptr_t user, uint32_t size, int32_t kind
 void *VM_CALLBACK FakeHost::reallocate(uintptr_t user, void *block, uint32_t size) {
     FakeHost &host = hostOf(user);
     auto found = host.blocks_.find(block);
+    host.log("reallocate " + host.blockName(block) + " to " + std::to_string(size));
     if (found == host.blocks_.end()) {
         host.faults_.push_back("reallocation of a block the host never handed out");
         return nullptr;
@@ -103,7 +113,7 @@ void *VM_CALLBACK FakeHost::reallocate(uintptr_t user, void *block, uint32_t siz
     host.blocks_.erase(found);
     std::memset(block, 0x5A, old.size);
     std::free(block);
-    host.blocks_[moved] = Block{size, old.kind};
+    host.blocks_[moved] = Block{size, old.kind, old.id};
     host.liveBytes_ = host.liveBytes_ - old.size + size;
     if (host.liveBytes_ > host.peakBytes_) host.peakBytes_ = host.liveBytes_;
     return moved;
@@ -111,6 +121,7 @@ void *VM_CALLBACK FakeHost::reallocate(uintptr_t user, void *block, uint32_t siz
 
 void VM_CALLBACK FakeHost::release(uintptr_t user, void *block) {
     FakeHost &host = hostOf(user);
+    host.log("release " + host.blockName(block));
     auto found = host.blocks_.find(block);
     if (found == host.blocks_.end()) {
         host.faults_.push_back(block ? "release of a block that is not live" : "release of null");
@@ -127,6 +138,7 @@ void FakeHost::releaseHostBlock(void *block) { release(reinterpret_cast<uintptr_
 TagNode *VM_CALLBACK FakeHost::allocateTag(uintptr_t user) {
     FakeHost &host = hostOf(user);
     host.tagAllocations_++;
+    host.log("allocate tag #" + std::to_string(host.tagAllocations_));
     if (host.tagAllocations_ == host.tagFailAt_) return nullptr;
     auto *tag = new TagNode;
     std::memset(tag, 0xA5, sizeof *tag);
@@ -135,7 +147,13 @@ TagNode *VM_CALLBACK FakeHost::allocateTag(uintptr_t user) {
     return tag;
 }
 
-void VM_CALLBACK FakeHost::secondTag(uintptr_t) {}
+void VM_CALLBACK FakeHost::secondTag(uintptr_t user) { hostOf(user).log("second tag"); }
+
+std::string FakeHost::blockName(void *block) const {
+    if (!block) return "null";
+    auto found = blocks_.find(block);
+    return found == blocks_.end() ? "unknown" : "#" + std::to_string(found->second.id);
+}
 
 void FakeHost::freeTags(TagNode *list) {
     while (list) {
@@ -150,6 +168,7 @@ int32_t VM_CALLBACK FakeHost::lookup(uintptr_t user, const char *text, char *rep
     FakeHost &host = hostOf(user);
     std::string word(text);
     host.lookups_.push_back(word);
+    host.log("look up [" + escapeBytes(word) + "]");
     auto code = host.codes_.find(word);
     if (code != host.codes_.end()) return code->second;
     auto found = host.replies_.find(word);

@@ -71,11 +71,20 @@ public:
     // Stores this count with the next hit instead of the reply's true length.
     void forgeNextReplyCount(uint16_t count) { forgedReply_ = count; forgeReply_ = true; }
 
+    // ---- Call log --------------------------------------------------------------------
+    // While on, every callback the module makes is written down, one line each, in order
+    // and with its arguments and answer: reads, allocations and reallocations (size, kind),
+    // releases, tag allocations and look-ups (text, answer). Blocks and tags are named by
+    // the number of their allocation, so two runs compare whatever addresses they got.
+    void logCalls(bool on) { logging_ = on; }
+    const std::string &callLog() const { return callLog_; }
+
 private:
-    struct Block { size_t size; int32_t kind; };
+    struct Block { size_t size; int32_t kind; int id; };
     struct Step { enum Kind { Bytes, Pause, End } kind; std::string bytes; };
 
     static int32_t VM_CALLBACK input(uintptr_t user, char *buffer, int32_t *count);
+    static int32_t readInput(FakeHost &host, char *buffer, int32_t *count);
     static void *VM_CALLBACK allocate(uintptr_t user, uint32_t size, int32_t kind);
     static void *VM_CALLBACK reallocate(uintptr_t user, void *block, uint32_t size);
     static void VM_CALLBACK release(uintptr_t user, void *block);
@@ -83,6 +92,10 @@ private:
     static void VM_CALLBACK secondTag(uintptr_t user);
     static int32_t VM_CALLBACK lookup(uintptr_t user, const char *text, char *reply, uint16_t *count);
     bool nextAllocationFails();
+    void log(const std::string &line) {
+        if (logging_) callLog_ += line + "\n";
+    }
+    std::string blockName(void *block) const;
 
     void *callbacks_[VM_RESOURCE_SLOTS];
     uintptr_t userData_[VM_RESOURCE_SLOTS];
@@ -113,6 +126,10 @@ private:
     std::vector<std::string> lookups_;
     bool forgeReply_ = false;
     uint16_t forgedReply_ = 0;
+
+    bool logging_ = false;
+    std::string callLog_;
+    int blocksMade_ = 0;
 };
 
 // One message as the host received it.
