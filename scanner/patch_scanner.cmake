@@ -35,6 +35,10 @@
 #     is expanded once, when the library is loaded, into a full table (state x class),
 #     and the match loop reads that; the end-of-token test stays flex's own. The table is
 #     the same function, entry for entry, so every token, state and read is unchanged.
+#  7. The common tokens without the automaton. At the top of the match loop, while the
+#     fast paths are on, TextScanner::fastTokens takes the words, words ending in one mark
+#     and blanks of running text that the buffered bytes decide fully, running the rules'
+#     own actions on them (scanner_fast_path.cpp); the match then starts where it stopped.
 #
 # Usage: cmake -DIN=<flex output> -DOUT=<file to compile> -DFLEX_VERSION=<x.y.z> -P patch_scanner.cmake
 
@@ -264,6 +268,20 @@ yy_match:"
 		/* patch_scanner: a new token, or the one a pause cut off, resumed where it stopped */
 		yy_cp = static_cast<TextScanner *>( this )->tokenStart( yy_cp, yy_current_state );
 yy_match:")
+
+# 7. The common tokens of running text, before the automaton's match.
+replace_once("		/* Support of yytext. */
+		*yy_cp = (yy_hold_char);
+"
+"		/* Support of yytext. */
+		*yy_cp = (yy_hold_char);
+
+		if ( fastPathsEnabled() )   /* patch_scanner: the common tokens, without the automaton */
+			{
+			static_cast<TextScanner *>( this )->fastTokens();
+			yy_cp = (yy_c_buf_p);
+			}
+")
 
 replace_once("	for ( i = 0; i < number_to_move; ++i )
 		*(dest++) = *(source++);"

@@ -293,8 +293,7 @@ int TextScanner::handOverFullBlock(ScanTarget &target) {
 
 // A word appends itself, or the look-up's reply, which may fill the reply area less the
 // NUL; a dropped word appends nothing.
-uint32_t TextScanner::wordRoom() const {
-    uint32_t length = uint32_t(yyleng);
+uint32_t TextScanner::wordRoomFor(uint32_t length) const {
     if (length > kLongestWord) return 0;
     return lookupFn_ ? kReplyAreaSize - 1 : length;
 }

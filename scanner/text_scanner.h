@@ -10,6 +10,7 @@
 #include <FlexLexer.h>
 #endif
 
+#include "common/fast_paths.h"
 #include "common/host_resources.h"
 #include "common/markers.h"
 #include "common/text_buffer.h"
@@ -121,6 +122,14 @@ private:
     char *resumedTokenStart(char *start, yy_state_type &state);
     void restoreProgress(yy_state_type &state);
 
+    // ---- The common tokens of running text, without the automaton (scanner_fast_path.cpp) ----
+    // Called at the top of flex's loop, before each match: takes the words, words ending
+    // in one mark, and blanks that the buffered bytes fully decide, with the rules' own
+    // actions, and leaves the scan position at the first byte it did not take.
+    void fastTokens();
+    void takeToken(char *start, uint32_t length);
+    void untakeToken();
+
     // ---- Runs that the rules would take one byte at a time, after a look-ahead each ----
     const char *bufferedEnd() const;
     uint32_t runAfterMatch(bool (*inRun)(char), char &after) const;
@@ -148,7 +157,8 @@ private:
     }
     bool blockIsCrowded() const { return escapeMarkers_ >= kMostEscapeMarkersPerBlock && !markerListEmpty(blockMarkers_); }
     int handOverFullBlock(ScanTarget &target);
-    uint32_t wordRoom() const;
+    uint32_t wordRoom() const { return wordRoomFor(uint32_t(yyleng)); }
+    uint32_t wordRoomFor(uint32_t length) const;
 
     // ---- Escape sequences ------------------------------------------------------------------
     void openCode(int32_t resumeIn);

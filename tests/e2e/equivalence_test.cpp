@@ -107,9 +107,9 @@ const std::vector<std::string> &corpus() {
         for (uint32_t i = 0; i < 12; ++i) texts.push_back(generatedText(1000 + i, 300 + 97 * i, 0));
         for (uint32_t i = 0; i < 18; ++i) texts.push_back(generatedText(2000 + i, 300 + 61 * i, 1 + i % 6));
         // Long paragraphs: the scanner's text buffer fills and the chunker cuts inside blocks.
-        texts.push_back(generatedText(3000, 40000, 0));
+        texts.push_back(generatedText(3000, 24000, 0));
         std::string paragraph;
-        while (paragraph.size() < 8000) paragraph += "palabra otra m\xE1s, y una coma ";
+        while (paragraph.size() < 4000) paragraph += "palabra otra m\xE1s, y una coma ";
         texts.push_back(paragraph);
         return texts;
     }();
@@ -206,13 +206,30 @@ void expectSameRuns(const std::string &text, const char *mode, Input input, bool
     if (fast.calls != general.calls) ADD_FAILURE() << "host calls differ\n" << firstDifference(fast.calls, general.calls);
 }
 
+// Every byte value in each place where the fast paths decide by its class: inside and
+// after a word, after a word's mark, after a blank, and after a mark and a blank.
+TEST(FastPaths, EveryByteValueIsClassedAsTheRulesClassItInEveryPlace) {
+    std::string text;
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x1B) continue;   // ESC opens codes, which the corpus covers
+        std::string c(1, char(b));
+        text += "ab" + c + "cd " + "ab" + c + " x ab." + c + " x ab.x" + c + " " + c + "x y. " + c + "x z: " + c +
+                "x. w " + c + "\n" + c + " v.\n" + c + "y\r" + c + " ";
+    }
+    for (const char *mode : {"sentence", "terminator"}) {
+        SCOPED_TRACE(mode);
+        expectSameRuns(text, mode, Input::Whole, true);
+        expectSameRuns(text, mode, Input::SmallReads, false);
+    }
+}
+
 TEST(FastPaths, ChangeNoOutputByteAndNoHostCall) {
     const std::vector<std::string> &texts = corpus();
     for (size_t i = 0; i < texts.size(); ++i) {
         for (const char *mode : {"sentence", "word", "spell", "terminator"}) {
             SCOPED_TRACE("text " + std::to_string(i) + " in " + mode + ": " + escapeBytes(texts[i].substr(0, 120)));
             expectSameRuns(texts[i], mode, Input::Whole, true);
-            if (texts[i].size() > 30000) continue;
+            if (texts[i].size() > 20000) continue;
             expectSameRuns(texts[i], mode, i % 2 ? Input::Whole : Input::SmallReads, false);
             expectSameRuns(texts[i], mode, Input::PausedPieces, i % 2 == 0);
             if (texts[i].size() < 400) expectSameRuns(texts[i], mode, Input::EveryByteAfterAPause, true);

@@ -1,0 +1,153 @@
+// The common tokens of running text, decided from the buffered bytes without the automaton:
+// in INITIAL a word, a word that ends in one mark, and a blank or line end before a word
+// byte; after a mark, the blanks or line end that lead to a word byte, and that byte's
+// verdict when it ends no sentence. Each is taken only when the bytes after it rule out
+// every longer or earlier match of the rules, so it is the token the automaton would
+// match, and it runs the rule's own action on it. Anything else (a token that reaches the
+// end of the buffered bytes, a block that might be full, an escape code, a blank line, a
+// sentence end) is left to the generated scanner, which starts its next match where this
+// stopped.
+#include "scanner/text_scanner.h"
+
+namespace {
+
+// Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
+enum : uint8_t { kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32 };
+
+struct ByteClasses {
+    uint8_t of[256];
+    constexpr ByteClasses() : of() {
+        auto range = [this](int from, int to, uint8_t bit) {
+            for (int c = from; c <= to; ++c) of[c] |= bit;
+        };
+        // WORDCH: [\x22-\x2D\x2F-\x39\x3C-\x3E\x40-\x7E\x80\x82-\x84\x86-\x8C\x91-\x9C\x9F\xA1-\xFF]
+        range(0x22, 0x2D, kWordByte);
+        range(0x2F, 0x39, kWordByte);
+        range(0x3C, 0x3E, kWordByte);
+        range(0x40, 0x7E, kWordByte);
+        range(0x80, 0x80, kWordByte);
+        range(0x82, 0x84, kWordByte);
+        range(0x86, 0x8C, kWordByte);
+        range(0x91, 0x9C, kWordByte);
+        range(0x9F, 0x9F, kWordByte);
+        range(0xA1, 0xFF, kWordByte);
+        // TERMCH: ! . : ; ? and the ellipsis 85
+        for (int c : {0x21, 0x2E, 0x3A, 0x3B, 0x3F, 0x85}) of[c] |= kMarkByte;
+        // BLANKCH: space and no-break space
+        of[0x20] |= kBlankByte;
+        of[0xA0] |= kBlankByte;
+        // OPENCH: [\x22\x27\x41-\x5A\x60\x82\x84\x8A-\x8C\x91\x93\x9F\xA1\xAB\xBF-\xD6\xD8-\xDE]
+        for (int c : {0x22, 0x27, 0x60, 0x82, 0x84, 0x91, 0x93, 0x9F, 0xA1, 0xAB}) of[c] |= kOpenByte;
+        range(0x41, 0x5A, kOpenByte);
+        range(0x8A, 0x8C, kOpenByte);
+        range(0xBF, 0xD6, kOpenByte);
+        range(0xD8, 0xDE, kOpenByte);
+        range(0x30, 0x39, kDigitByte);
+        // DASH and OPENBRACKET: after a gap they begin matches longer than one byte
+        for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
+    }
+};
+constexpr ByteClasses kClasses;
+
+inline uint8_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
+inline bool isWordByte(const char *p) { return classOf(p) & kWordByte; }
+
+// The word bytes from p on; `end` when they reach it.
+inline const char *wordEnd(const char *p, const char *end) {
+    while (p < end && isWordByte(p)) ++p;
+    return p;
+}
+
+// A line end (LF, or CR LF) at p: its length, or 0. A CR whose LF is not buffered yet
+// counts as none, so the caller declines.
+inline uint32_t lineEndAt(const char *p, const char *end) {
+    if (*p == '\n') return 1;
+    if (*p == '\r' && p + 1 < end && p[1] == '\n') return 2;
+    return 0;
+}
+
+}  // namespace
+
+// The match as flex's YY_DO_BEFORE_ACTION makes it: yytext and yyleng, the byte after it
+// held back and replaced by a NUL, the scan position after it.
+void TextScanner::takeToken(char *start, uint32_t length) {
+    yytext = start;
+    yyleng = int(length);
+    yy_c_buf_p = start + length;
+    yy_hold_char = *yy_c_buf_p;
+    *yy_c_buf_p = '\0';
+}
+
+// The held-back byte goes back in, as at the top of flex's loop.
+void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
+
+void TextScanner::fastTokens() {
+    const char *end = bufferedEnd();
+    for (;;) {
+        char *p = yy_c_buf_p;
+        if (p >= end) return;
+        switch (startCondition()) {
+        case kInitial: {
+            uint8_t first = classOf(p);
+            if (first & kWordByte) {
+                // Rules 4 and 101 are the only ones that can match here. A run of word bytes
+                // followed by a byte that is neither a word byte nor a mark is rule 101's
+                // word, whole; followed by one mark and then such a byte, rule 4's word that
+                // ends in the mark (rule 101 would need a word byte after the mark).
+                const char *after = wordEnd(p + 1, end);
+                if (after >= end) return;
+                uint8_t next = classOf(after);
+                bool endsInMark = next & kMarkByte;
+                if (endsInMark) {
+                    if (after + 1 >= end || (classOf(after + 1) & (kWordByte | kMarkByte))) return;
+                    ++after;
+                } else if (next & kWordByte) {
+                    return;
+                }
+                uint32_t length = uint32_t(after - p);
+                if (blockIsFullFor(wordRoomFor(length))) return;
+                takeToken(p, length);
+                if (endsInMark) wordEndingInMark();
+                else word();
+                untakeToken();
+                continue;
+            }
+            // One blank or line end before a word byte: rule 103 (no blank line can follow).
+            uint32_t length = (first & kBlankByte) ? 1 : lineEndAt(p, end);
+            if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+            if (blockIsFullFor(1)) return;
+            takeToken(p, length);
+            blank();
+            untakeToken();
+            continue;
+        }
+        case kAfterTerm: {
+            // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
+            uint32_t length = 0;
+            if (classOf(p) & kBlankByte) {
+                while (p + length < end && (classOf(p + length) & kBlankByte)) ++length;
+            } else {
+                length = lineEndAt(p, end);
+            }
+            if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+            takeToken(p, length);
+            gapAfterMark();
+            untakeToken();
+            continue;
+        }
+        case kAfterTermGap: {
+            // A word byte after the gap decides (the one-byte rules that follow the gap); the
+            // verdict "no sentence end" is taken here, a sentence end is left to the rules,
+            // which close the block. A dash or an opening bracket may begin a longer match
+            // that opens a sentence, and goes to the rules too.
+            uint8_t c = classOf(p);
+            if (!(c & kWordByte) || (c & kLongOpener)) return;
+            bool ends = colonStop_ ? (c & kDigitByte) != 0 : (c & kOpenByte) != 0;
+            if (ends) return;
+            noSentenceEndAfterGap();
+            continue;
+        }
+        default: return;
+        }
+    }
+}
