@@ -1,5 +1,6 @@
 // Is this word, final mark included, a known abbreviation? The scanner asks for every
-// word ending in '.' or ':' and treats a hit as "this mark ends no sentence".
+// word ending in '.' or ':' and treats a hit as "this mark ends no sentence", unless the
+// hit's flags say that the word ends sentences as often as it abbreviates.
 #include "lexicon/lexicon_tables.h"
 
 namespace {
@@ -13,38 +14,49 @@ int signedByte(uint8_t byte) { return byte < 0x80 ? int(byte) : int(byte) - 0x10
 
 int readLittleEndian16(const uint8_t *bytes) { return bytes[0] | bytes[1] << 8; }
 
-bool isAbbreviation(const AbbreviationLexicon &lexicon, LexiconWorkArea &work, int first,
-                    int last) {
+// A case flag asks for the case the key's first letter was listed with.
+bool caseAllows(uint8_t flags, uint8_t firstByte) {
+    if (flags & kAbbreviationCapitalFirst) return isCapitalLetter(firstByte);
+    if (flags & kAbbreviationSmallFirst) return !isCapitalLetter(firstByte);
+    return true;
+}
+
+// The entry's number over all lengths, or -1 on a miss.
+int findEntry(const AbbreviationLexicon &lexicon, LexiconWorkArea &work, int first, int last) {
     const int length = keyLength(first, last, kAbbreviationKeyMax);
-    if (length == 0 || !keyIsPrintable(work, first - 1, last - 1)) return false;
+    if (length == 0 || !keyIsPrintable(work, first - 1, last - 1)) return -1;
     const uint8_t *key = reinterpret_cast<const uint8_t *>(work.text) + (first - 1);
     const int group = lexicon.groups[key[0]];
-    if (group >= kAbbreviationGroups) return false;   // kNoGroup
+    if (group >= kAbbreviationGroups) return -1;   // kNoGroup
 
     const uint8_t *record = lexicon.lengthRecords + (length - 1) * kAbbreviationRecordBytes;
     const uint8_t *starts = record + kAbbreviationRecordStarts;
+    const int shorter = readLittleEndian16(record);
     const int lo = signedByte(starts[group]);
     const int hi = signedByte(static_cast<uint8_t>(starts[group + 1] - 1));
     // A negative start can only be the wrapped 128 of an empty group behind a full
     // length; it names no entry.
-    if (lo > hi || lo < 0) return false;
-    if (length == 1) return true;   // the group alone identifies a one-byte key
+    if (lo > hi || lo < 0) return -1;
+    if (length == 1) return shorter + lo;   // the group alone identifies a one-byte key
 
     for (int i = 1; i < length; ++i) work.keyCodes[i] = lexicon.codes[key[i]];
     packCodes(work, kAbbreviationCodeBits, length - 1);
     const int found = searchEntries(work, lexicon.entries, lexicon.entryBytes,
                                     readLittleEndian16(record + 2), lexicon.widths[length - 1],
                                     kOffsetMask, lo, hi);
-    return found >= 0 && found < kAbbreviationPerLengthMax;
+    return found >= 0 && found < kAbbreviationPerLengthMax ? shorter + found : -1;
 }
 
 }  // namespace
 
 int findAbbreviationIn(const AbbreviationLexicon &lexicon, LexiconWorkArea &work,
                        int16_t &first, int16_t &last) {
-    const int result = isAbbreviation(lexicon, work, first, last) ? 1 : 0;
-    work.lastResult = static_cast<uint8_t>(result);
-    return result;
+    const int entry = findEntry(lexicon, work, first, last);
+    const uint8_t flags = entry >= 0 && lexicon.flags ? lexicon.flags[entry] : 0;
+    const bool hit = entry >= 0 && caseAllows(flags, uint8_t(work.text[first - 1]));
+    work.lastResult = hit ? 1 : 0;
+    work.lastFlags = hit ? flags : 0;
+    return work.lastResult;
 }
 
 int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 constexpr int kLexiconNameMax = 42;        // longest character name, in bytes
+constexpr int kAbbreviationKeyMax = 8;     // longest abbreviation key, its final mark included
 
 struct LexiconWorkArea {
     uint8_t packedKey[16];       // the packed codes of a key and one trailing zero byte
@@ -16,7 +17,16 @@ struct LexiconWorkArea {
     uint16_t expansionEnd;       // 0-based position of the last name byte written
     char *text;                  // the bytes that the positions of a look-up count from
     uint8_t lastResult;          // 1 after a hit, 0 after a miss
+    uint8_t lastFlags;           // the abbreviation's kAbbreviation... flags after a hit, else 0
 };
+
+// Flags of an abbreviation in the list. The case flags make the case of the key's first
+// letter count where folding it would merge two words ("pp." and "PP."); the sentence-end
+// flag marks an abbreviation that ends its sentence about as often as it abbreviates
+// ("etc."), which therefore ends one where a capital follows, as any other word does.
+constexpr uint8_t kAbbreviationCapitalFirst = 1;   // a hit only with a capital first letter
+constexpr uint8_t kAbbreviationSmallFirst = 2;     // a hit only with a small first letter
+constexpr uint8_t kAbbreviationEndsSentence = 4;
 
 // Capital letters of Windows-1252: A-Z, \x8A \x8C \x9F, \xC0-\xDE but not the sign \xD7.
 inline bool isCapitalLetter(uint8_t byte) {
@@ -25,7 +35,8 @@ inline bool isCapitalLetter(uint8_t byte) {
 }
 
 // The key is text[first - 1 .. last - 1] (positions from 1). 1 on a hit, 0 on a miss;
-// first and last keep their values.
+// first and last keep their values; lastFlags holds the hit's flags. A key whose first
+// letter has the other case than its entry's case flag asks for is a miss.
 int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last);
 
 // The key is the decimal code of a character, text[first - 1 .. last - 1]. On a hit the

@@ -14,7 +14,6 @@
 #include "lexicon/lexicon.h"
 
 // ---- Abbreviations: 6-bit codes, keys of 1 to 8 bytes -------------------------------
-constexpr int kAbbreviationKeyMax = 8;
 constexpr int kAbbreviationCodeBits = 6;
 constexpr int kAbbreviationGroups = 41;           // group numbers 0..40
 constexpr int kAbbreviationRecordBytes = 46;      // 2 + 2 + 41 group starts + 1 count
@@ -45,6 +44,8 @@ struct AbbreviationLexicon {
     const uint8_t *lengthRecords;  // 8 records of kAbbreviationRecordBytes, lengths 1..8
     const uint8_t *entries;        // packed codes of key bytes 2..n, length after length
     uint16_t entryBytes;           // size of entries; nothing past it is read
+    const uint8_t *flags;          // one byte of kAbbreviation... flags per entry, in entry
+                                   // order over all lengths; null: no entry has flags
 };
 
 struct CharacterNameLexicon {

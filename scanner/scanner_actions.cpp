@@ -350,23 +350,54 @@ static bool opensWord(char c) {
     }
 }
 
-// The key starts where the word does, after its opening marks, and ends at the final
-// mark: "\xE9l." (an accented word) is looked up whole, not as the initial "l.". Initials
-// written together ("J.R.R.") are not in the lexicon as a whole, so the last letter and dot
-// are tried alone.
-bool TextScanner::isAbbreviation() {
-    int16_t length = int16_t(yyleng);
-    int16_t first = 1;
-    while (first <= length && opensWord(yytext[first - 1])) ++first;
-    int16_t last = length;
-    abbrevWork_.text = yytext;
-    if (findAbbreviation(abbrevWork_, first, last)) return true;
+bool TextScanner::findKey(char *text, int16_t first, int16_t last) {
+    abbrevWork_.text = text;
+    return findAbbreviation(abbrevWork_, first, last) != 0;
+}
+
+// An abbreviation written with a space ("EE. UU.", "a. C.", "S. A.") comes piece by piece,
+// and the lexicon knows it joined ("EE.UU."), where its flags say whether it ends its
+// sentence. So a piece is tried joined to the abbreviation right before it, when a single
+// blank stands between them.
+bool TextScanner::findJoinedPieces(int16_t first, int16_t last) {
+    const int16_t length = int16_t(last - first + 1);
+    if (pieceLength_ == 0 || blankFrom_ != pieceEnd_ || blankTo_ != inPos_ ||
+        pieceLength_ + length > kAbbreviationKeyMax)
+        return false;
+    char joined[kAbbreviationKeyMax];
+    std::memcpy(joined, pieceKey_, pieceLength_);
+    std::memcpy(joined + pieceLength_, yytext + first - 1, size_t(length));
+    return findKey(joined, 1, int16_t(pieceLength_ + length));
+}
+
+// Initials written together ("J.R.R.") are not in the lexicon as a whole, so the last
+// letter and dot are tried alone.
+bool TextScanner::findLastInitial(int16_t length) {
     const char *end = yytext + length;
     if (length < 3 || end[-3] != '.' || !isCapitalLetter(uint8_t(end[-2])) || end[-1] != '.') return false;
-    abbrevWork_.text = yytext + length - 2;
-    first = 1;
-    last = 2;
-    return findAbbreviation(abbrevWork_, first, last) != 0;
+    return findKey(yytext + length - 2, 1, 2);
+}
+
+// The key starts where the word does, after its opening marks, and ends at the final
+// mark: "\xE9l." (an accented word) is looked up whole, not as the initial "l.". A word
+// that the lexicon says ends sentences as often as it abbreviates ("etc.") is found but
+// still opens the decision, so that a capital after it starts a new sentence.
+bool TextScanner::isAbbreviation() {
+    const int16_t length = int16_t(yyleng);
+    int16_t first = 1;
+    while (first <= length && opensWord(yytext[first - 1])) ++first;
+    const bool found = findJoinedPieces(first, length) || findKey(yytext, first, length) || findLastInitial(length);
+    const bool abbreviates = found && !(abbrevWork_.lastFlags & kAbbreviationEndsSentence);
+    rememberPiece(abbreviates, first, length);
+    return abbreviates;
+}
+
+void TextScanner::rememberPiece(bool abbreviates, int16_t first, int16_t last) {
+    const int16_t length = int16_t(last - first + 1);
+    pieceLength_ = abbreviates && length <= kAbbreviationKeyMax ? uint8_t(length) : 0;
+    if (pieceLength_ == 0) return;
+    std::memcpy(pieceKey_, yytext + first - 1, pieceLength_);
+    pieceEnd_ = inPos_ + uint32_t(yyleng);
 }
 
 void TextScanner::singleMark() {
@@ -378,6 +409,8 @@ void TextScanner::singleMark() {
 
 // One line end or one blank of INITIAL: one plain space, and the next word starts a run.
 void TextScanner::blank() {
+    blankFrom_ = inPos_;
+    blankTo_ = inPos_ + uint32_t(yyleng);
     appendOutput(" ", 1);
     inPos_ += uint32_t(yyleng);
     newRun_ = true;

@@ -110,6 +110,7 @@ bool TextScanner::resetScanner(bool full) {
     markerListReleaseAll(resources_, blockMarkers_);
     outText_ = textBufferCreate(resources_);
     abbrevWork_.text = nullptr;
+    pieceLength_ = 0;
     return outText_ != nullptr;
 }
 

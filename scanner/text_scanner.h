@@ -213,6 +213,10 @@ private:
     void word();
     void wordEndingInMark();
     bool isAbbreviation();
+    bool findKey(char *text, int16_t first, int16_t last);
+    bool findJoinedPieces(int16_t first, int16_t last);
+    bool findLastInitial(int16_t length);
+    void rememberPiece(bool abbreviates, int16_t first, int16_t last);
     void singleMark();
     void blank();
     void termModeBlank();
@@ -274,6 +278,13 @@ private:
     uint32_t spellOn_ = 0;
     uint32_t pronAddr_ = 0;
     LexiconWorkArea abbrevWork_{};
+    // The last abbreviation found, for the piece that may follow it (findJoinedPieces):
+    // its key, the input position after it, and the input span of the last blank.
+    char pieceKey_[kAbbreviationKeyMax] = {};
+    uint8_t pieceLength_ = 0;
+    uint32_t pieceEnd_ = 0;
+    uint32_t blankFrom_ = 0;
+    uint32_t blankTo_ = 0;
     bool endedInput_ = false;
     uint32_t escapeMarkers_ = 0;   // escape markers made since the open block began
     TokenProgress progress_{};

@@ -170,18 +170,21 @@ struct SortedKey {
 
 // ==== Abbreviations ==================================================================
 //
-// Keys are compared the way a Spanish reader reads them: case never matters, an accented
-// vowel is its plain vowel, and ñ stays a letter of its own. The first byte chooses the
-// group with its case folded, the others go through the code table, which folds the same
-// way; so "pág.", "Pág." and "PAG." are one key, and a list holding two of them is
-// refused as a duplicate.
+// Keys are compared the way a Spanish reader reads them: case does not matter, the grave,
+// circumflex and diaeresis accents do not either, ñ stays a letter of its own, and so do
+// the vowels with an acute accent, which tell words apart ("mín." and "min."). The first
+// byte chooses the group with its case and every accent folded, the others go through the
+// code table, which folds case and all but the acute accents; so "pág.", "Pág." and "PÁG."
+// are one key, and a list holding two of them is refused as a duplicate, while "pag." is
+// another key. Where the case of the first letter tells two words apart ("pp." and "PP."),
+// the flag "case" makes it count; the look-up checks it.
 
 constexpr int kAbbreviationMinLength = 2;
 
 // The alphabet of key bytes after the first, in code order from 1 (0 is kNoCode): the
-// marks and signs that occur inside Spanish abbreviations, digits, letters, ñ and the
-// ordinal indicators ª º.
-const char kAbbreviationAlphabet[] = "-./0123456789:abcdefghijklmnopqrstuvwxyz\xF1\xAA\xBA";
+// marks and signs that occur inside Spanish abbreviations, digits, letters, ñ, the
+// ordinal indicators ª º and the vowels with an acute accent.
+const char kAbbreviationAlphabet[] = "-./0123456789:abcdefghijklmnopqrstuvwxyz\xF1\xAA\xBA\xE1\xE9\xED\xF3\xFA";
 
 // Folds a Windows-1252 byte to the letter a Spanish reader takes it for: ASCII letters
 // to small ones, vowels with any accent or diaeresis (and ç, ý, ÿ) to the plain letter,
@@ -200,10 +203,21 @@ uint8_t foldLetter(uint8_t byte) {
     return byte;
 }
 
+bool isAcuteVowel(uint8_t small) {
+    return small == 0xE1 || small == 0xE9 || small == 0xED || small == 0xF3 || small == 0xFA;
+}
+
+// A key byte after the first as the code table compares it: as foldLetter, but a vowel
+// with an acute accent keeps it (in its small form).
+uint8_t keyLetter(uint8_t byte) {
+    const uint8_t small = (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7) ? uint8_t(byte + 0x20) : byte;
+    return isAcuteVowel(small) ? small : foldLetter(byte);
+}
+
 uint8_t abbreviationCode(uint8_t byte) {
     if (byte < 33 || byte > 254) return kNoCode;
     const std::string alphabet(kAbbreviationAlphabet);
-    const size_t at = alphabet.find(char(foldLetter(byte)));
+    const size_t at = alphabet.find(char(keyLetter(byte)));
     return at == std::string::npos ? kNoCode : uint8_t(at + 1);
 }
 
@@ -211,6 +225,11 @@ uint8_t abbreviationCode(uint8_t byte) {
 bool isWindows1252Letter(uint8_t byte) {
     return byte == 0x8A || byte == 0x8C || byte == 0x9A || byte == 0x9C || byte == 0x9F ||
            (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7);
+}
+
+bool isCapital(uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || byte == 0x8A || byte == 0x8C || byte == 0x9F ||
+           (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7);
 }
 
 // The scanner starts a key where the word starts, after its opening quotes, brackets,
@@ -229,46 +248,79 @@ struct AbbreviationKey {
     std::string bytes;   // Windows-1252
     uint8_t opener;      // first byte with its case folded: what selects the group
     std::vector<uint8_t> packed;
+    uint8_t flags;       // kAbbreviation... flags
 };
 
-// A source line of the abbreviation list: the key itself; '#' starts a comment line
-// (no key can begin with it).
+// A source line of the abbreviation list: the key, then optionally a TAB and its flags;
+// '#' starts a comment line (no key can begin with it).
 bool isAbbreviationComment(const Line &line) { return line.text.empty() || line.text[0] == '#'; }
 
-void checkAbbreviationBytes(const Source &source, const Line &line, const std::string &bytes) {
+void checkAbbreviationBytes(const Source &source, const Line &line, const std::string &written,
+                            const std::string &bytes) {
     const uint8_t first = uint8_t(bytes[0]);
     if (!canStartKey(first))
         failAt(source, line.number,
                "\"%s\" begins with a byte the scanner skips; a key starts at a "
-               "letter, digit, '.' or '+'", line.text.c_str());
+               "letter, digit, '.' or '+'", written.c_str());
     const int length = int(bytes.size());
     if (length < kAbbreviationMinLength || length > kAbbreviationKeyMax)
         failAt(source, line.number,
                "\"%s\": key length %d in Windows-1252; a key has 2 to 8 bytes, its final mark included",
-               line.text.c_str(), length);
+               written.c_str(), length);
     if (!isFinalMark(uint8_t(bytes.back())))
         failAt(source, line.number,
                "\"%s\" does not end in '.' or ':'; no other word is looked up",
-               line.text.c_str());
+               written.c_str());
     for (size_t i = 0; i < bytes.size(); ++i) {
         const uint8_t byte = uint8_t(bytes[i]);
         if (byte == ' ')
             failAt(source, line.number,
                    "\"%s\" holds a space; the scanner meets \"p. ej.\" as \"p.\" and \"ej.\", "
-                   "so list the pieces", line.text.c_str());
+                   "so list the pieces", written.c_str());
         if (byte < 33 || byte > 254)
             failAt(source, line.number, "\"%s\" holds byte %s; key bytes lie in 33..254",
-                   line.text.c_str(), hexByte(byte).c_str());
+                   written.c_str(), hexByte(byte).c_str());
         if (i > 0 && abbreviationCode(byte) == kNoCode)
             failAt(source, line.number,
                    "\"%s\" holds byte %s, which is outside the abbreviation alphabet",
-                   line.text.c_str(), hexByte(byte).c_str());
+                   written.c_str(), hexByte(byte).c_str());
     }
 }
 
+// The flags after the key: "case" (the first letter's case as written counts) and "end"
+// (the word ends a sentence before a capital), separated by blanks.
+uint8_t parseAbbreviationFlags(const Source &source, const Line &line, const std::string &key,
+                               const std::string &field) {
+    uint8_t flags = 0;
+    size_t at = 0;
+    while (at < field.size()) {
+        const size_t from = field.find_first_not_of(" \t", at);
+        if (from == std::string::npos) break;
+        size_t to = field.find_first_of(" \t", from);
+        if (to == std::string::npos) to = field.size();
+        const std::string word = field.substr(from, to - from);
+        if (word == "case") {
+            if (!isCapital(uint8_t(key[0])) && !(key[0] >= 'a' && key[0] <= 'z') && !isWindows1252Letter(uint8_t(key[0])))
+                failAt(source, line.number, "\"%s\": the flag case needs a key that begins with a letter",
+                       line.text.c_str());
+            flags |= isCapital(uint8_t(key[0])) ? kAbbreviationCapitalFirst : kAbbreviationSmallFirst;
+        } else if (word == "end") {
+            flags |= kAbbreviationEndsSentence;
+        } else {
+            failAt(source, line.number, "unknown flag \"%s\"; the flags are case and end", word.c_str());
+        }
+        at = to;
+    }
+    return flags;
+}
+
 AbbreviationKey parseAbbreviation(const Source &source, const Line &line) {
-    AbbreviationKey key{line.number, line.text, toWindows1252(source, line, line.text), 0, {}};
-    checkAbbreviationBytes(source, line, key.bytes);
+    const size_t tab = line.text.find('\t');
+    const std::string written = line.text.substr(0, tab);
+    AbbreviationKey key{line.number, written, toWindows1252(source, line, written), 0, {}, 0};
+    if (key.bytes.empty()) failAt(source, line.number, "a TAB before the key");
+    checkAbbreviationBytes(source, line, written, key.bytes);
+    if (tab != std::string::npos) key.flags = parseAbbreviationFlags(source, line, key.bytes, line.text.substr(tab + 1));
     key.opener = foldLetter(uint8_t(key.bytes[0]));
     std::vector<uint8_t> codes;
     for (size_t i = 1; i < key.bytes.size(); ++i) codes.push_back(abbreviationCode(uint8_t(key.bytes[i])));
@@ -290,7 +342,7 @@ struct AbbreviationLayout {
 // Every limit is checked in source order, so the message names the line that broke it.
 std::vector<AbbreviationKey> readAbbreviations(const Source &source) {
     std::vector<AbbreviationKey> keys;
-    std::map<std::pair<std::string, std::vector<uint8_t>>, const Line *> seen;
+    std::map<std::pair<std::string, std::vector<uint8_t>>, size_t> seen;   // index into keys
     std::vector<uint8_t> openers;
     int perLength[kAbbreviationKeyMax + 1] = {};
     for (const Line &line : source.lines) {
@@ -302,8 +354,8 @@ std::vector<AbbreviationKey> readAbbreviations(const Source &source) {
         if (known != seen.end())
             failAt(source, line.number,
                    "\"%s\" is the key \"%s\" of line %d once case and accents are folded",
-                   key.text.c_str(), known->second->text.c_str(), known->second->number);
-        seen[{sameness, key.packed}] = &line;
+                   key.text.c_str(), keys[known->second].text.c_str(), keys[known->second].line);
+        seen[{sameness, key.packed}] = keys.size() - 1;
         if (std::find(openers.begin(), openers.end(), key.opener) == openers.end()) {
             if (int(openers.size()) == kAbbreviationGroups)
                 failAt(source, line.number,
@@ -381,15 +433,23 @@ std::string emitAbbreviations(const std::string &sourcePath, const AbbreviationL
     for (int length = 1; length <= kAbbreviationKeyMax; ++length)
         perLength += formatted(" %d", layout.perLength[length]);
     std::string out;
+    int capitalFirst = 0, smallFirst = 0, endsSentence = 0;
+    for (const AbbreviationKey &key : layout.keys) {
+        capitalFirst += (key.flags & kAbbreviationCapitalFirst) != 0;
+        smallFirst += (key.flags & kAbbreviationSmallFirst) != 0;
+        endsSentence += (key.flags & kAbbreviationEndsSentence) != 0;
+    }
     appendBanner(out, "abbreviations", sourcePath,
                  {formatted("%zu keys; keys per length 1..8:%s; entry table %zu bytes;",
                             layout.keys.size(), perLength.c_str(), layout.entries.size()),
-                  formatted("%zu groups in use (%s).", layout.openers.size(),
-                            openerList(layout.openers).c_str())});
+                  formatted("%zu groups in use (%s);", layout.openers.size(),
+                            openerList(layout.openers).c_str()),
+                  formatted("flags: %d capital first, %d small first, %d ending sentences.", capitalFirst,
+                            smallFirst, endsSentence)});
 
     appendByteTable(out, "Code of a key byte after the first; 0: outside the alphabet, never matches.",
                     "kCodes", layout.codes);
-    appendByteTable(out, "Group of a first byte, the same for both cases; 0xFF: no key begins with it.",
+    appendByteTable(out, "Group of a first byte, the same for both cases and all accents; 0xFF: no key begins with it.",
                     "kGroups", layout.groups);
     out += "\n// Bytes per entry by key length - 1: six bits for each byte after the first.\n";
     out += "const uint8_t kWidths[8] = {";
@@ -418,9 +478,20 @@ std::string emitAbbreviations(const std::string &sourcePath, const AbbreviationL
         appendBytes(out, key.packed);
         out += "\n";
     }
+    out += "};\n";
+
+    out += "\n// Flags by entry, in the order above: 1 capital first letter only, 2 small first letter\n"
+           "// only, 4 ends a sentence before a capital.\n";
+    out += formatted("const uint8_t kFlags[%zu] = {\n", std::max<size_t>(layout.keys.size(), 1));
+    if (layout.keys.empty()) out += "    0x00,   // no keys: never read\n";
+    for (size_t i = 0; i < layout.keys.size(); i += 16) {
+        out += "   ";
+        for (size_t k = i; k < std::min(i + 16, layout.keys.size()); ++k) out += formatted(" %d,", layout.keys[k].flags);
+        out += "\n";
+    }
     out += "};\n\n}  // namespace\n\n";
     out += formatted("const AbbreviationLexicon kAbbreviationLexicon = {\n"
-                     "    kCodes, kGroups, kWidths, kLengthRecords, kEntries, %zu};\n",
+                     "    kCodes, kGroups, kWidths, kLengthRecords, kEntries, %zu, kFlags};\n",
                      layout.entries.size());
     return out;
 }

@@ -69,4 +69,13 @@ INSTANTIATE_TEST_SUITE_P(EllipsisAndBracket, SentenceEnds, testing::Values(
     Split{"Termina aqu\xED. (Aseg\xFArese de guardar.)", "Termina aqu\xED. | (Aseg\xFArese de guardar.)"},
     Split{"Termina aqu\xED. (v\xE9" "ase abajo).", "Termina aqu\xED. (v\xE9" "ase abajo)."}));
 
+// What the abbreviation list decides.
+INSTANTIATE_TEST_SUITE_P(Lexicon, SentenceEnds, testing::Values(
+    Split{"Espere 60 s. Si no arranca, pulse otra vez.", "Espere 60 s. | Si no arranca, pulse otra vez."},
+    Split{"Trajo papel, tinta, etc. Luego se fue.", "Trajo papel, tinta, etc. | Luego se fue."},
+    Split{"Naci\xF3 en el 63 a. C. Su padre era rico.", "Naci\xF3 en el 63 a. C. | Su padre era rico."},
+    Split{"Vive en EE. UU. desde 2001.", "Vive en EE. UU. desde 2001."},
+    Split{"Lo firma el Dr. J. R. Ruiz, de la Cdad. de M\xE9xico.",
+          "Lo firma el Dr. J. R. Ruiz, de la Cdad. de M\xE9xico."}));
+
 }  // namespace

@@ -44,6 +44,34 @@ TEST(AbbreviationLookup, FindsEveryKeyOfTheSourceList) {
     }
 }
 
+// The flags the look-up reports are those written after the key in the list.
+TEST(AbbreviationLookup, ReportsTheFlagsOfEverySourceKey) {
+    for (const SourceKey &key : readAbbreviationSource()) {
+        std::string text = key.bytes;
+        LexiconWorkArea work{};
+        work.text = &text[0];
+        int16_t first = 1, last = int16_t(text.size());
+        ASSERT_EQ(findAbbreviation(work, first, last), 1) << key.text;
+        uint8_t expected = 0;
+        if (key.flags.find("end") != std::string::npos) expected |= kAbbreviationEndsSentence;
+        if (key.flags.find("case") != std::string::npos)
+            expected |= isCapitalLetter(uint8_t(key.bytes[0])) ? kAbbreviationCapitalFirst : kAbbreviationSmallFirst;
+        EXPECT_EQ(work.lastFlags, expected) << "line " << key.line << ": " << key.text;
+    }
+}
+
+TEST(AbbreviationLookup, ClearsTheFlagsOnAMiss) {
+    std::string text = "etc.PP.";
+    LexiconWorkArea work{};
+    work.text = &text[0];
+    int16_t first = 1, last = 4;
+    ASSERT_EQ(findAbbreviation(work, first, last), 1);
+    EXPECT_EQ(work.lastFlags, kAbbreviationEndsSentence);
+    first = 5, last = 7;
+    EXPECT_EQ(findAbbreviation(work, first, last), 0);   // "PP." is "pp." in the other case
+    EXPECT_EQ(work.lastFlags, 0);
+}
+
 TEST(AbbreviationLookup, FindsTheBuiltInCountOfKeys) {
     int entries = 0;
     for (int length = 1; length <= kAbbreviationKeyMax; ++length)
@@ -73,15 +101,35 @@ INSTANTIATE_TEST_SUITE_P(Folding, AbbreviationWords, testing::Values(
     Word{"p\xE1g.", 1, "as listed"},
     Word{"P\xE1g.", 1, "capital first letter, as a sentence begins"},
     Word{"P\xC1G.", 1, "all capitals, as in headings"},
-    Word{"pag.", 1, "accent left out"},
+    Word{"pag.", 1, "the unaccented form, listed on a line of its own"},
     Word{"p\xC1g.", 1, "capital accented letter inside"},
     Word{"SR.", 1, "later letters compared without case"},
     Word{"sr.", 1, "first letter compared without case"},
-    Word{"admon.", 1, "unaccented form of admón."},
+    Word{"admon.", 0, "an acute accent tells words apart: adm\xF3n. only"},
     Word{"adm\xD3n.", 1, "capital accented form"},
+    Word{"m\xEDn.", 1, "as listed"},
+    Word{"min.", 0, "the minutes, not m\xEDn."},
+    Word{"Max.", 0, "the name, not m\xE1x."},
+    Word{"p\xE2g.", 1, "a circumflex accent is the plain vowel"},
     Word{"D\xD1\x41.", 1, "Ñ is ñ"},
     Word{"Dna.", 0, "ñ is a letter of its own, not an accented n"},
-    Word{"ee.uu.", 1, "joined plural initials in small letters"},
+    Word{"ee.uu.", 0, "joined plural initials are capitals"},
+    Word{"Ee.UU.", 1, "only the first letter's case counts"},
+    Word{"S.", 1, "an initial"},
+    Word{"\xC1.", 1, "an accented initial is its plain initial"},
+    Word{"s.", 0, "seconds, not an initial"},
+    Word{"h.", 0, "hours, not an initial"},
+    Word{"pp.", 1, "p\xE1ginas"},
+    Word{"PP.", 0, "not p\xE1ginas"},
+    Word{"Pp.", 0, "a capital first letter"},
+    Word{"MM.", 1, "Majestades"},
+    Word{"mm.", 0, "millimetres"},
+    Word{"CC.", 1, "as in CC. OO."},
+    Word{"cc.", 0, "cubic centimetres"},
+    Word{"inc.", 1, "inciso"},
+    Word{"Inc.", 0, "the company form"},
+    Word{"Mr.", 1, "before names"},
+    Word{"Licda.", 1, "before names"},
     Word{"Sr:", 0, "the other final mark"},
     Word{"Srr.", 0, "one byte more"},
     Word{"Sra", 0, "no final mark: one byte less"},
@@ -150,7 +198,7 @@ public:
         uint8_t *starts = two + kAbbreviationRecordStarts;
         for (int g = 0; g <= kAbbreviationGroups; ++g) starts[g] = uint8_t(g == 0 ? 0 : g == 1 ? 64 : 128);
         for (int k = 0; k < 128; ++k) entries_[k] = uint8_t((k % 64) << 2);
-        lexicon_ = {codes_, groups_, widths_, records_, entries_, 128};
+        lexicon_ = {codes_, groups_, widths_, records_, entries_, 128, nullptr};
     }
     const AbbreviationLexicon &lexicon() const { return lexicon_; }
     uint8_t *lengthTwoStarts() { return records_ + kAbbreviationRecordBytes + kAbbreviationRecordStarts; }

@@ -72,7 +72,11 @@ std::string longNames() {
 
 const BadList kBadLists[] = {
     {"abbreviations", "Sr.\n# comment\nSR.\n", 3, "once case and accents are folded"},
-    {"abbreviations", "p\xC3\xA1g.\npag.\n", 2, "once case and accents are folded"},
+    {"abbreviations", "p\xC3\xA1g.\nP\xC3\x81G.\n", 2, "once case and accents are folded"},
+    {"abbreviations", "pp.\tcase\nPP.\tcase\n", 2, "once case and accents are folded"},
+    {"abbreviations", "etc.\tend\nSr.\tcapital\n", 2, "unknown flag \"capital\""},
+    {"abbreviations", "1.\tcase\n", 1, "the flag case needs a key that begins with a letter"},
+    {"abbreviations", "\tend\n", 1, "a TAB before the key"},
     {"abbreviations", "etc.\nExcmosxy.\n", 2, "key length 9"},
     {"abbreviations", "etc.\n.\n", 2, "key length 1"},
     {"abbreviations", "Sr\n", 1, "does not end in '.' or ':'"},
@@ -135,6 +139,17 @@ TEST(LexiconBuilderOutput, WritesBannerSummaryAndTablesForAGoodList) {
     EXPECT_NE(run.output.find("// Summary: 4 keys; keys per length 1..3: 0 3 1; entry table 4 bytes;"),
               std::string::npos) << run.output.substr(0, 400);
     EXPECT_NE(run.output.find("    /* Fx */"), std::string::npos) << "byte tables in rows of 16";
+}
+
+TEST(LexiconBuilderOutput, CountsAndWritesTheFlagsOfEachKey) {
+    const BuilderRun run = runBuilder("abbreviations", "etc.\tend\nA.\tcase\npp.\tcase\nEE.UU.\tcase end\nSr.\n",
+                                      "flags");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("flags: 2 capital first, 1 small first, 2 ending sentences."), std::string::npos)
+        << run.output.substr(0, 400);
+    // In entry order: A. (length 2), pp. and Sr. (length 3, groups p and s), etc., EE.UU.
+    EXPECT_NE(run.output.find("const uint8_t kFlags[5] = {\n    1, 2, 0, 4, 5,\n};"), std::string::npos)
+        << run.output.substr(run.output.find("kFlags"), 200);
 }
 
 TEST(LexiconBuilderOutput, RefusesBadUsage) {

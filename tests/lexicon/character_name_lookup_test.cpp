@@ -119,6 +119,9 @@ TEST(CharacterNameLookup, NamesEveryByteAsSpellModeAsksWithoutASpace) {
     expectHit(kCharacterNameLexicon, decimalKey(spellLowerCase('A')), "a");
     expectHit(kCharacterNameLexicon, decimalKey(spellLowerCase(0xD1)), "e\xF1" "e");   // Ñ: eñe
     expectHit(kCharacterNameLexicon, "119", "uve\xA0" "doble");                     // w
+    // The soft hyphen shows nothing, but unnamed it would stay in the spelled text and
+    // glue itself to the next name.
+    expectHit(kCharacterNameLexicon, "173", "guion\xA0opcional");
 }
 
 TEST(CharacterNameLookup, MissesKeysWithoutAName) {

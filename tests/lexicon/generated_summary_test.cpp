@@ -47,6 +47,15 @@ TEST(GeneratedSummary, AbbreviationBannerMatchesTheTables) {
               std::string::npos) << summary;
     EXPECT_NE(summary.find(std::to_string(groupsInUse(kAbbreviationLexicon.groups)) + " groups in use"),
               std::string::npos) << summary;
+    int capitalFirst = 0, smallFirst = 0, endsSentence = 0;
+    for (int entry = 0; entry < total; ++entry) {
+        capitalFirst += (kAbbreviationLexicon.flags[entry] & kAbbreviationCapitalFirst) != 0;
+        smallFirst += (kAbbreviationLexicon.flags[entry] & kAbbreviationSmallFirst) != 0;
+        endsSentence += (kAbbreviationLexicon.flags[entry] & kAbbreviationEndsSentence) != 0;
+    }
+    EXPECT_NE(summary.find("flags: " + std::to_string(capitalFirst) + " capital first, " + std::to_string(smallFirst) +
+                           " small first, " + std::to_string(endsSentence) + " ending sentences."),
+              std::string::npos) << summary;
 }
 
 TEST(GeneratedSummary, CharacterNameBannerMatchesTheTables) {

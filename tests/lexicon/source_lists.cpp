@@ -50,8 +50,12 @@ std::vector<SourceKey> readAbbreviationSource() {
     std::vector<SourceKey> keys;
     const std::vector<std::string> lines = linesOf(readWholeFile(VELMORA_LEXICON_DATA "/abbreviations.txt"));
     for (size_t i = 0; i < lines.size(); ++i)
-        if (!lines[i].empty() && lines[i][0] != '#')
-            keys.push_back({int(i + 1), lines[i], toWindows1252(lines[i])});
+        if (!lines[i].empty() && lines[i][0] != '#') {
+            const size_t tab = lines[i].find('\t');
+            const std::string key = lines[i].substr(0, tab);
+            const std::string flags = tab == std::string::npos ? "" : lines[i].substr(tab + 1);
+            keys.push_back({int(i + 1), key, toWindows1252(key), flags});
+        }
     return keys;
 }
 

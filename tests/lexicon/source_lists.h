@@ -10,6 +10,7 @@ struct SourceKey {
     int line;
     std::string text;    // as written (UTF-8)
     std::string bytes;   // Windows-1252
+    std::string flags;   // as written after the TAB: "case", "end", "case end" or ""
 };
 
 struct SourceName {

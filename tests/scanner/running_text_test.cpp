@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     // Abbreviations (these are in the lexicon) open no decision; a string of initials is
     // tried by its last letter.
     Case{"Sr. Perez", "'Sr. Perez' block 0+9/0+9=3 ->0"},
-    Case{"etc. Y", "'etc. Y' block 0+6/0+6=3 ->0"},
+    Case{"pp. Y", "'pp. Y' block 0+5/0+5=3 ->0"},
     Case{"(Sr. Perez)", "'(Sr. Perez)' block 0+11/0+11=3 ->0"},
     Case{"J.R.R. Tolkien", "'J.R.R. Tolkien' block 0+14/0+14=3 ->0"}));
 
@@ -174,6 +174,41 @@ INSTANTIATE_TEST_SUITE_P(Brackets, BracketAfterMark, testing::Values(
     Case{"Uno. (1) Dos", "'Uno. (1) Dos'"},
     Case{"Uno.(Dos", "'Uno.(Dos'"},
     Case{"Ver: (A) y (B)", "'Ver: (A) y (B)'"}));
+
+// The lexicon decides: initials and words whose case tells them apart, the words that end
+// sentences as often as they abbreviate, and abbreviations met in pieces.
+class LexiconDecides : public SentenceSplit {};
+TEST_P(LexiconDecides, WhereAWordWithAPointEndsASentence) { expectSplit(); }
+
+INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
+    // Initials are capitals; small letters are units and variables.
+    Case{"J. R. R. Tolkien y S. Juan", "'J. R. R. Tolkien y S. Juan'"},
+    Case{"Dura 60 s. Si no", "'Dura 60 s.' | 'Si no'"},
+    Case{"a las 10.30 h. Llegue", "'a las 10.30 h.' | 'Llegue'"},
+    Case{"use -v. Luego", "'use -v.' | 'Luego'"},
+    // The case of the first letter tells these apart, and so does an acute accent.
+    Case{"las pp. Veinte", "'las pp. Veinte'"},
+    Case{"vot\xF3 al PP. El", "'vot\xF3 al PP.' | 'El'"},
+    Case{"SS. MM. los Reyes", "'SS. MM. los Reyes'"},
+    Case{"mide 5 mm. El", "'mide 5 mm.' | 'El'"},
+    Case{"dura 10 min. Luego", "'dura 10 min.' | 'Luego'"},
+    Case{"Se llama Max. Tiene", "'Se llama Max.' | 'Tiene'"},
+    Case{"m\xE1x. Tres", "'m\xE1x. Tres'"},
+    // Words that end their sentence as often as they abbreviate end it before a capital.
+    Case{"papel, tinta, etc. Y luego", "'papel, tinta, etc.' | 'Y luego'"},
+    Case{"papel, tinta, etc. y luego", "'papel, tinta, etc. y luego'"},
+    Case{"en /etc. El fichero", "'en /etc.' | 'El fichero'"},
+    Case{"aprox. 20", "'aprox. 20'"},
+    // Pieces joined: what the joined key says decides, and only after one blank.
+    Case{"vive en EE. UU. All\xED trabaja", "'vive en EE. UU.' | 'All\xED trabaja'"},
+    Case{"vive en EE.UU. All\xED trabaja", "'vive en EE.UU.' | 'All\xED trabaja'"},
+    Case{"EE. UU. y Canad\xE1", "'EE. UU. y Canad\xE1'"},
+    Case{"en el 50 a. C. Su padre", "'en el 50 a. C.' | 'Su padre'"},
+    Case{"en el 50 a. C. y luego", "'en el 50 a. C. y luego'"},
+    Case{"hacia 300 d. C. Roma", "'hacia 300 d. C.' | 'Roma'"},
+    Case{"L\xF3pez, S. A. El director", "'L\xF3pez, S. A.' | 'El director'"},
+    Case{"el Sr. D. Juan", "'el Sr. D. Juan'"},
+    Case{"EE. x UU. Ahora", "'EE. x UU. Ahora'"}));
 
 // ---- Blanks, line ends and control bytes in INITIAL ------------------------------------
 
