@@ -5,8 +5,8 @@
 # tools.
 set -eu
 
-native="flex cmake ninja-build g++ googletest"
-full="$native g++-mingw-w64-i686-posix wine wine32 clang libclang-rt-14-dev libicu-dev libbenchmark-dev zlib1g-dev manpages-es valgrind"
+native="flex cmake ninja-build g++ googletest libicu-dev pkgconf python3-jsonschema"
+full="$native g++-mingw-w64-i686-posix wine wine32 clang libclang-rt-14-dev libbenchmark-dev zlib1g-dev manpages-es valgrind"
 case "${1:-full}" in
   native) wanted=$native ;;
   *) wanted=$full ;;

@@ -38,6 +38,19 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
+std::string hex4(unsigned long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04lX", value);
+    return text;
+}
+
+// The code page 437 byte of a code point at or above U+0080, or -1.
+int cp437Of(unsigned long codePoint) {
+    for (int i = 0; i < 128; ++i)
+        if (kCp437High[i] == codePoint) return 0x80 + i;
+    return -1;
+}
+
 std::string hexByte(unsigned char byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -140,6 +153,51 @@ std::string describeSummary(uint32_t value) {
         default: what = "kind " + hexByte(kind); break;
     }
     return what + describeSpeaker(value);
+}
+
+// The number a beep or tone digit stands for: '0'-'9' and 'a'-'f', 0 to 15.
+int soundLevel(unsigned digit) {
+    if (digit >= '0' && digit <= '9') return int(digit - '0');
+    if (digit >= 'a' && digit <= 'f') return int(digit - 'a' + 10);
+    return -1;
+}
+
+std::string jsonField(const char *name, const std::string &quoted) { return std::string(",\"") + name + "\":" + quoted; }
+std::string jsonText(const std::string &text) { return "\"" + text + "\""; }
+
+std::string summaryMeaning(uint32_t value) {
+    unsigned kind = value & 0xFF, second = (value >> 8) & 0xFF;
+    unsigned letter = (value >> 16) & 0xFF, number = value >> 24;
+    std::string out = "{\"type\":\"summary\"";
+    switch (kind) {
+        case 0x01: out += jsonField("kind", jsonText("text")); break;
+        case 0x02: out += jsonField("kind", jsonText("name")); break;
+        case 0x10: out += jsonField("kind", jsonText("beep")) + jsonField("level", std::to_string(soundLevel(second))); break;
+        case 0x20: out += jsonField("kind", jsonText("tone")) + jsonField("level", std::to_string(soundLevel(second))); break;
+        case 0x40: out += jsonField("kind", jsonText("articulation")); break;
+        case 0x80: out += jsonField("kind", jsonText("reset")); break;
+        default: out += jsonField("kind", jsonText("unknown")); break;
+    }
+    if (letter != 0 || number != 0)
+        out += jsonField("speaker", jsonText(std::string(letter == 1 ? "M" : letter == 2 ? "F" : "?") +
+                                             std::to_string(number)));
+    return out + "}";
+}
+
+std::string prosodyMeaning(uint32_t value) {
+    uint32_t high = value >> 16;
+    int digit = int(high) - 0x30;
+    std::string out = "{\"type\":\"prosody\"";
+    switch (value & 0xFFFF) {
+        case 0x0004: return out + jsonField("kind", jsonText("rate")) + jsonField("level", std::to_string(digit)) + "}";
+        case 0x0002: return out + jsonField("kind", jsonText("pitch")) + jsonField("level", std::to_string(digit)) + "}";
+        case 0x0001: return out + jsonField("kind", jsonText("volume")) + jsonField("level", std::to_string(high)) + "}";
+        case 0x0008: return out + jsonField("kind", jsonText("s")) + jsonField("level", std::to_string(digit)) + "}";
+        case 0x0010:
+            return out + jsonField("kind", jsonText("style")) + jsonField("style", jsonText(styleName(high))) +
+                   jsonField("code", std::to_string(high)) + "}";
+        default: return out + jsonField("kind", jsonText("unknown")) + "}";
+    }
 }
 
 std::string span(int32_t start, int32_t length) { return std::to_string(start) + "+" + std::to_string(length); }
@@ -247,6 +305,18 @@ std::string describeTag(const ReceivedTag &tag) {
     }
 }
 
+std::string tagMeaningJson(const ReceivedTag &tag) {
+    switch (tag.type) {
+        case VM_TAG_SUMMARY: return summaryMeaning(tag.value);
+        case VM_TAG_WORD_RUN: return "{\"type\":\"word-run\"}";
+        case VM_TAG_BOOKMARK: return "{\"type\":\"bookmark\",\"number\":" + std::to_string(tag.value) + "}";
+        case VM_TAG_PROSODY: return prosodyMeaning(tag.value);
+        case VM_TAG_PAUSE: return "{\"type\":\"pause\",\"length\":" + std::to_string(tag.value) + "}";
+        case VM_TAG_WAIT: return "{\"type\":\"wait\",\"level\":" + std::to_string(int(tag.value) - 0x30) + "}";
+        default: return "{\"type\":\"unknown\"}";
+    }
+}
+
 std::string describeAttributes(const std::vector<uint8_t> &attributes) {
     std::string out;
     for (size_t i = 0; i < attributes.size(); ++i) {
@@ -257,18 +327,81 @@ std::string describeAttributes(const std::vector<uint8_t> &attributes) {
     return out.empty() ? "none" : out;
 }
 
+std::vector<Drop> findDrops(const std::string &input) {
+    const size_t kLongestWord = 256;
+    std::vector<Drop> drops;
+    size_t n = input.size(), at = 0, wordStart = 0, wordLength = 0;
+    bool verbatim = false;
+    char closing = 0;
+    auto endWord = [&]() {
+        if (wordLength > kLongestWord)
+            drops.push_back({wordStart, "a word of " + std::to_string(wordLength) +
+                                            " bytes; the module drops words longer than 256 bytes"});
+        wordLength = 0;
+    };
+    while (at < n) {
+        unsigned char byte = static_cast<unsigned char>(input[at]);
+        if (byte == 0x1B) {
+            endWord();
+            char next = at + 1 < n ? input[at + 1] : '\0';
+            char third = at + 2 < n ? input[at + 2] : '\0';
+            if (next == '/' && (third == '+' || third == '~') && (!verbatim || third == closing)) {
+                verbatim = !verbatim;
+                closing = third;
+                at += 3;
+            } else if (verbatim) {
+                at++;
+            } else if (next == '\\') {
+                size_t close = input.find('\\', at + 2);
+                at = close == std::string::npos ? n : close + 1;
+            } else {
+                at += 2;
+            }
+            continue;
+        }
+        if (verbatim) {
+            at++;
+            continue;
+        }
+        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == 0xA0) {
+            endWord();
+        } else {
+            if (wordLength++ == 0) wordStart = at;
+        }
+        unsigned long codePoint = windows1252CodePoint(byte);
+        // The euro sign becomes EUR and the sharp s ss; neither is lost.
+        if (byte >= 0x80 && byte != 0x80 && byte != 0xA0 && byte != 0xDF) {
+            int cp437 = cp437Of(codePoint);
+            if (cp437 < 0)
+                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Of(codePoint) +
+                                         "': code page 437 cannot show it; the engine gets a look-alike or a blank"});
+            else if (cp437 >= 0xB0)
+                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Of(codePoint) +
+                                         "': the module writes a blank for it"});
+        }
+        at++;
+    }
+    endWord();
+    return drops;
+}
+
 std::string formatMessage(const ReceivedMessage &message, int number) {
     std::string out = "[" + std::to_string(number) + "] ";
     if (message.result != VM_OK)
         return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
     long length = long(message.text.size());
-    out += "ok, " + (length == 0 ? std::string("no text") : counted(length, "byte", "bytes")) + "\n";
+    out += "ok, " + (length == 0 ? std::string("no text") : counted(length, "byte", "bytes"));
+    if (message.end != ChunkEnd::Unknown) out += std::string(", ends: ") + chunkEndName(message.end);
+    out += "\n";
     if (!message.text.empty()) out += "    |" + visibleChunk(message.text) + "|\n";
     out += "    attributes " + describeAttributes(message.attributes) + "\n";
     for (const ReceivedTag &tag : message.tags) {
         out += "    " + padded(tagTypeName(tag.type), 9) + padded(describeTag(tag), 26) + "in " +
                padded(span(tag.inStart, tag.inLength), 11) + "out " + span(tag.outStart, tag.outLength);
         if (tag.type == VM_TAG_SUMMARY || tag.type == VM_TAG_PROSODY) out += "  " + hex8(tag.value);
+        // Where the user's file differs from what the module read (UTF-8, <ESC>), its span too.
+        if (tag.fileStart >= 0 && (tag.fileStart != tag.inStart || tag.fileLength != tag.inLength))
+            out += "  file " + span(tag.fileStart, tag.fileLength);
         out += "\n";
     }
     return out;
@@ -295,7 +428,13 @@ std::string formatMessageJson(const ReceivedMessage &message, int number) {
         out += "{\"type\":" + std::to_string(tag.type) + ",\"name\":\"" + tagTypeName(tag.type) + "\"" +
                ",\"inStart\":" + std::to_string(tag.inStart) + ",\"inLength\":" + std::to_string(tag.inLength) +
                ",\"outStart\":" + std::to_string(tag.outStart) + ",\"outLength\":" + std::to_string(tag.outLength) +
-               ",\"value\":" + std::to_string(tag.value) + "}";
+               ",\"value\":" + std::to_string(tag.value);
+        if (tag.fileStart >= 0)
+            out += ",\"fileStart\":" + std::to_string(tag.fileStart) + ",\"fileLength\":" + std::to_string(tag.fileLength);
+        out += ",\"meaning\":" + tagMeaningJson(tag) + "}";
     }
-    return out + "]}\n";
+    out += "]";
+    if (message.end != ChunkEnd::Unknown) out += jsonField("end", jsonText(chunkEndKey(message.end)));
+    if (!message.readMode.empty()) out += jsonField("readMode", jsonString(message.readMode));
+    return out + "}\n";
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli_chunks.h"
+
 // A tag as the host received it, detached from the module's list.
 struct ReceivedTag {
     int32_t type;
@@ -16,6 +18,8 @@ struct ReceivedTag {
     int32_t outStart;
     int32_t outLength;
     uint32_t value;
+    int32_t fileStart = -1;   // the same input span in the user's file (bytes), or -1 when unknown
+    int32_t fileLength = 0;
 };
 
 // One answer of stdGetMessage.
@@ -24,6 +28,8 @@ struct ReceivedMessage {
     std::string text;                // the chunk's bytes, code page 437 (result 0 only)
     std::vector<uint8_t> attributes; // one per byte of the chunk
     std::vector<ReceivedTag> tags;
+    ChunkEnd end = ChunkEnd::Unknown;  // why the chunk ended (result 0 only)
+    std::string readMode;              // the read mode after the chunk, as "get readmode" says
 };
 
 // "1 byte", "2 bytes": a count with its noun.
@@ -49,8 +55,22 @@ std::string tagTypeName(int32_t type);
 // What a tag says, decoded from its type and value ("rate 5", "text speaker F3", "pause 500").
 std::string describeTag(const ReceivedTag &tag);
 
+// What a tag says, as a JSON object: {"type":"prosody","kind":"rate","level":7},
+// {"type":"summary","kind":"text","speaker":"F3"}, ...
+std::string tagMeaningJson(const ReceivedTag &tag);
+
 // The non-zero attribute bytes as "position:count" pairs, or "none".
 std::string describeAttributes(const std::vector<uint8_t> &attributes);
+
+// Something in the module's input that the module will drop or blank: `at` is its byte in
+// the input, `what` says what happens.
+struct Drop {
+    size_t at;
+    std::string what;
+};
+// Words longer than 256 bytes, and characters that code page 437 cannot show or that the
+// module writes as a blank; verbatim regions and tags are passed over.
+std::vector<Drop> findDrops(const std::string &input);
 
 // One message for people, over several lines; `number` counts from 1.
 std::string formatMessage(const ReceivedMessage &message, int number);

@@ -244,6 +244,27 @@ void releaseSuppliedBuffers(CliHost &host, MessageBlock &block) {
     block.attached = 0;
 }
 
+// The read mode the chunk was cut in, the reason it ended and its tags' spans in the file.
+void describeChunk(const ModuleApi &api, int32_t handle, const SessionOptions &options, ReceivedMessage &message) {
+    char reply[16] = "";
+    const char *get[] = {"get", "readmode"};
+    if (api.command(handle, 2, get, int32_t(sizeof reply), reply) == VM_OK) message.readMode = reply;
+    if (options.fileOffsets != nullptr && !options.fileOffsets->empty()) {
+        const std::vector<uint32_t> &offsets = *options.fileOffsets;
+        auto fileAt = [&offsets](int64_t position) {
+            size_t at = position < 0 ? 0 : size_t(position) < offsets.size() ? size_t(position) : offsets.size() - 1;
+            return int32_t(offsets[at]);
+        };
+        for (ReceivedTag &tag : message.tags) {
+            tag.fileStart = fileAt(tag.inStart);
+            tag.fileLength = fileAt(int64_t(tag.inStart) + tag.inLength) - tag.fileStart;
+        }
+    }
+    if (options.input != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
+        message.end = chunkEnd(*options.input, message.tags[0].inStart, message.tags[0].inLength,
+                               message.tags[0].value, message.readMode);
+}
+
 struct Totals {
     long messages = 0;
     long chunks = 0;
@@ -258,7 +279,7 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
     std::vector<char> text(VM_MESSAGE_BUFFER_SIZE), attributes(VM_MESSAGE_BUFFER_SIZE);
     long pausesInRow = 0;
     for (;;) {
-        if (totals.messages >= options.maxMessages) {
+        if (options.maxMessages > 0 && totals.messages >= options.maxMessages) {
             std::fprintf(err, "velmora-cli: %ld messages and the text has not ended; stopping (see --max-messages)\n",
                          totals.messages);
             return kExitFailed;
@@ -277,6 +298,7 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         }
         pausesInRow = 0;
         totals.messages++;
+        if (result == VM_OK) describeChunk(api, handle, options, message);
         write(out, options.json ? formatMessageJson(message, int(totals.messages))
                                 : formatMessage(message, int(totals.messages)));
         if (result == VM_END_OF_TEXT) return kExitOk;

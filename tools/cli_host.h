@@ -88,7 +88,9 @@ struct SessionOptions {
     bool hasMask = false;
     uint32_t mask = 0;
     bool hostBuffers = false;     // pass own 1280-byte buffers instead of null pointers
-    long maxMessages = 100000;
+    long maxMessages = 0;         // 0: no limit
+    const std::string *input = nullptr;               // the text the module reads, for the chunk ends
+    const std::vector<uint32_t> *fileOffsets = nullptr;   // its bytes' offsets in the user's file
     bool json = false;
     bool verbose = false;
 };

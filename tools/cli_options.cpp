@@ -26,83 +26,190 @@ bool parseNumber(const std::string &text, unsigned long long low, unsigned long 
     return errno == 0 && end != digits && *end == '\0' && value >= low && value <= high;
 }
 
-bool parseEncoding(const std::string &text, InputEncoding &encoding) {
-    std::string name = lowerCase(text);
-    if (name == "utf-8" || name == "utf8") encoding = InputEncoding::Utf8;
-    else if (name == "windows-1252" || name == "cp1252" || name == "1252") encoding = InputEncoding::Windows1252;
-    else return false;
+bool setEncoding(CliOptions &options, const std::string &value, std::string &error) {
+    std::string name = lowerCase(value);
+    if (name == "utf-8" || name == "utf8") options.encoding = InputEncoding::Utf8;
+    else if (name == "windows-1252" || name == "cp1252" || name == "1252") options.encoding = InputEncoding::Windows1252;
+    else {
+        error = "unknown encoding '" + value + "' (use utf-8 or windows-1252)";
+        return false;
+    }
     return true;
 }
 
-bool isReadMode(const std::string &name) {
+bool setUnmappable(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "stop") options.unmappable = Unmappable::Stop;
+    else if (value == "replace") options.unmappable = Unmappable::Replace;
+    else if (value == "translit") options.unmappable = Unmappable::Translit;
+    else {
+        error = "unknown policy '" + value + "' for --unmappable (use stop, replace or translit)";
+        return false;
+    }
+    return true;
+}
+
+bool setReadMode(CliOptions &options, const std::string &value, std::string &error) {
     for (const char *mode : kReadModes)
-        if (name == mode) return true;
-    return false;
-}
-
-// The options that take a value, long and short spellings.
-bool takesValue(const std::string &name) {
-    static const char *const kWithValue[] = {"--encoding", "-e",      "--read-mode", "-r",       "--mask",
-                                             "-m",         "--lookup", "-l",         "--library", "--read-size",
-                                             "--max-messages"};
-    for (const char *option : kWithValue)
-        if (name == option) return true;
-    return false;
-}
-
-bool applyValue(const std::string &name, const std::string &value, CliOptions &options, std::string &error) {
-    unsigned long long number = 0;
-    if (name == "--encoding" || name == "-e") {
-        if (parseEncoding(value, options.encoding)) return true;
-        error = "unknown encoding '" + value + "' (use utf-8 or windows-1252)";
-    } else if (name == "--read-mode" || name == "-r") {
-        if (isReadMode(value)) {
+        if (value == mode) {
             options.readMode = value;
             return true;
         }
-        error = "unknown read mode '" + value + "' (use spell, word, sentence or terminator)";
-    } else if (name == "--mask" || name == "-m") {
-        if (parseNumber(value, 0, 0x7FFFFFFF, number)) {
-            options.hasMask = true;
-            options.mask = uint32_t(number);
-            return true;
-        }
-        error = "the tag mask must be a number from 0 to 2147483647 (decimal, or hexadecimal after 0x), not '" +
-                value + "'";
-    } else if (name == "--lookup" || name == "-l") {
-        options.lookupFile = value;
-        return true;
-    } else if (name == "--library") {
-        options.library = value;
-        return true;
-    } else if (name == "--read-size") {
-        if (parseNumber(value, 1, 1 << 20, number)) {
-            options.readSize = int32_t(number);
-            return true;
-        }
-        error = "--read-size takes a number of bytes from 1 to 1048576, not '" + value + "'";
-    } else if (name == "--max-messages") {
-        if (parseNumber(value, 1, 100000000, number)) {
-            options.maxMessages = long(number);
-            return true;
-        }
-        error = "--max-messages takes a number from 1 to 100000000, not '" + value + "'";
-    }
+    error = "unknown read mode '" + value + "' (use spell, word, sentence or terminator)";
     return false;
 }
 
-bool applyFlag(const std::string &name, CliOptions &options) {
-    if (name == "--help" || name == "-h") options.help = true;
-    else if (name == "--version") options.version = true;
-    else if (name == "--json" || name == "-j") options.json = true;
-    else if (name == "--verbose" || name == "-v") options.verbose = true;
-    else if (name == "--trace-lookups") options.traceLookups = true;
-    else if (name == "--print-input") options.printInput = true;
-    else if (name == "--host-buffers") options.hostBuffers = true;
-    else if (name == "--pause") options.pause = true;
-    else if (name == "--no-esc-notation") options.escNotation = false;
-    else return false;
-    return true;
+bool setMask(CliOptions &options, const std::string &value, std::string &error) {
+    unsigned long long number = 0;
+    if (parseNumber(value, 0, 0x7FFFFFFF, number)) {
+        options.hasMask = true;
+        options.mask = uint32_t(number);
+        return true;
+    }
+    error = "the tag mask must be a number from 0 to 2147483647 (decimal, or hexadecimal after 0x), not '" + value +
+            "'";
+    return false;
+}
+
+bool setReadSize(CliOptions &options, const std::string &value, std::string &error) {
+    unsigned long long number = 0;
+    if (parseNumber(value, 1, 1 << 20, number)) {
+        options.readSize = int32_t(number);
+        return true;
+    }
+    error = "--read-size takes a number of bytes from 1 to 1048576, not '" + value + "'";
+    return false;
+}
+
+bool setMaxMessages(CliOptions &options, const std::string &value, std::string &error) {
+    unsigned long long number = 0;
+    if (parseNumber(value, 1, 1000000000, number)) {
+        options.maxMessages = long(number);
+        return true;
+    }
+    error = "--max-messages takes a number from 1 to 1000000000, not '" + value + "'";
+    return false;
+}
+
+const char kInput[] = "Input";
+const char kModule[] = "Module";
+const char kOutput[] = "Output";
+const char kHostSide[] = "Testing the host side";
+const char kGeneral[] = "";
+
+const std::vector<OptionSpec> kOptions = {
+    {"--encoding", 'e', "NAME", kInput, "utf-8 (default) or windows-1252", Completion::Choices,
+     {"utf-8", "windows-1252"}, setEncoding},
+    {"--unmappable", 0, "POLICY", kInput,
+     "what becomes of a character that Windows-1252 cannot hold: translit\n"
+     "(default) writes its nearest Windows-1252 form (accents off, quotes and\n"
+     "dashes to their Windows-1252 kin, ? when there is none), replace writes ?,\n"
+     "both with a warning giving its line and column; stop refuses the text",
+     Completion::Choices, {"stop", "replace", "translit"}, setUnmappable},
+    {"--no-esc-notation", 0, nullptr, kInput, "take <ESC> literally", Completion::None, {},
+     [](CliOptions &o, const std::string &, std::string &) {
+         o.escNotation = false;
+         return true;
+     }},
+    {"--lookup", 'l', "FILE", kInput,
+     "answer the module's word look-ups from FILE: one entry per line, the\n"
+     "word, a TAB, its replacement (same encoding as the text; empty lines and\n"
+     "lines starting with # are skipped)",
+     Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
+         o.lookupFile = v;
+         return true;
+     }},
+    {"--sample", 0, nullptr, kInput, "run on the bundled Spanish sample", Completion::None, {},
+     [](CliOptions &o, const std::string &, std::string &) { return o.sample = true; }},
+    {"--print-input", 0, nullptr, kInput, "write the bytes the module would read (Windows-1252) and stop",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.printInput = true; }},
+
+    {"--read-mode", 'r', "MODE", kModule,
+     "spell, word, sentence or terminator (sends set readmode MODE; see\n"
+     "Read modes below)",
+     Completion::Choices, {"spell", "word", "sentence", "terminator"}, setReadMode},
+    {"--mask", 'm', "N", kModule,
+     "tag mask, decimal or 0x hexadecimal (sends Ms N); 0xFFFF lets word-run\n"
+     "tags through, 0 leaves only the summary",
+     Completion::None, {}, setMask},
+    {"--library", 0, "PATH", kModule,
+     "the library to load; default $VELMORA_LIBRARY, then the one beside this\n"
+     "program, then the system's search",
+     Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
+         o.library = v;
+         return true;
+     }},
+
+    {"--json", 'j', nullptr, kOutput,
+     "one JSON object per message and line, for scripts (the schema is\n"
+     "velmora-cli.schema.json among the documentation)",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.json = true; }},
+    {"--verbose", 'v', nullptr, kOutput,
+     "the module's banner, and the host's memory and leak count at the end\n"
+     "(on standard error)",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.verbose = true; }},
+    {"--trace-lookups", 0, nullptr, kOutput, "every word look-up and its answer (on standard error)",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.traceLookups = true; }},
+
+    {"--read-size", 0, "N", kHostSide, "hand the module at most N bytes per input read", Completion::None, {},
+     setReadSize},
+    {"--pause", 0, nullptr, kHostSide, "answer \"no text for now\" before every input read", Completion::None, {},
+     [](CliOptions &o, const std::string &, std::string &) { return o.pause = true; }},
+    {"--host-buffers", 0, nullptr, kHostSide,
+     "pass the host's own message buffers instead of letting the module\n"
+     "supply them",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.hostBuffers = true; }},
+    {"--max-messages", 0, "N", kHostSide, "stop after N messages (default: no limit)", Completion::None, {},
+     setMaxMessages},
+
+    {"--help", 'h', nullptr, kGeneral, "this text", Completion::None, {},
+     [](CliOptions &o, const std::string &, std::string &) { return o.help = true; }},
+    {"--version", 'V', nullptr, kGeneral, "the program's version and the module's banner", Completion::None, {},
+     [](CliOptions &o, const std::string &, std::string &) { return o.version = true; }},
+};
+
+const std::vector<HelpSection> kSections = {
+    {"Read modes",
+     "  spell       one character per chunk (one spelled character inside a\n"
+     "              <ESC>\\Spell=on\\ stretch, an alternate or verbatim region whole)\n"
+     "  word        one word per chunk\n"
+     "  sentence    one sentence per chunk, the default: a sentence ends at . ! or ?\n"
+     "              before a blank or line end and a capital letter, an opening quote,\n"
+     "              ¿ or ¡; at : or ; before a blank and a digit; and at a blank line.\n"
+     "              A word of the abbreviation list (Sr., pág., etc.) ends none.\n"
+     "  terminator  cuts chunks as sentence does; the text is scanned for line ends\n"
+     "              only after an <ESC>M3 in the text, or after a reset while this mode\n"
+     "              is set: from there on every line end (or run of them) ends a chunk\n"
+     "              and the marks end nothing. --read-mode terminator alone therefore\n"
+     "              gives sentence chunks.\n"
+     "In every mode a chunk also ends before a code that cuts (speaker, S value, wait,\n"
+     "style, read mode; beeps, tones, names and resets are chunks of their own), at a\n"
+     "flush code <ESC>E, and where it grows too long: after a comma or colon, else after\n"
+     "a blank, at about 480 letters or 38 digits.\n"},
+    {"Chunk ends",
+     "Each chunk says why it ended, as far as the host can tell from the text around it:\n"
+     "  sentence end   a sentence mark ends it\n"
+     "  blank line     an empty line follows\n"
+     "  read mode      spell or word read mode, or a line end in terminator mode\n"
+     "  code           a code that cuts follows, the chunk is such a code, or <ESC>E\n"
+     "  length limit   the chunk would have grown too long\n"
+     "  end of text    nothing but blanks follows\n"},
+    {"Warnings",
+     "On standard error, with the line and column of the file: characters that\n"
+     "Windows-1252 cannot hold and what they became, words longer than 256 bytes (the\n"
+     "module drops them), and characters that code page 437 cannot show (the engine\n"
+     "gets a look-alike or a blank).\n"},
+    {"Exit status",
+     "0 done, 1 the text or the module failed, 2 bad command line, 3 the library could\n"
+     "not be loaded.\n"},
+};
+
+const OptionSpec *findOption(const std::string &name) {
+    for (const OptionSpec &option : kOptions) {
+        if (name == option.longName) return &option;
+        if (option.shortName != 0 && name.size() == 2 && name[0] == '-' && name[1] == option.shortName)
+            return &option;
+    }
+    return nullptr;
 }
 
 bool setFile(const std::string &file, CliOptions &options, bool &haveFile, std::string &error) {
@@ -119,7 +226,61 @@ bool setFile(const std::string &file, CliOptions &options, bool &haveFile, std::
     return true;
 }
 
+// "  -e, --encoding NAME" for --help.
+std::string spellings(const OptionSpec &option) {
+    std::string out = option.shortName ? std::string("-") + option.shortName + ", " : "    ";
+    out += option.longName;
+    if (option.valueName) out += std::string(" ") + option.valueName;
+    return out;
+}
+
+// Each line of `text` after the first, indented by `indent` spaces.
+std::string indented(const std::string &text, size_t indent) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out.append(indent, ' ');
+    }
+    return out;
+}
+
+// roff: backslashes and minus signs escaped, a line that starts with a dot or quote guarded.
+std::string roff(const std::string &text) {
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+std::string upperCase(std::string text) {
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
 }  // namespace
+
+const std::vector<OptionSpec> &optionTable() { return kOptions; }
+const std::vector<HelpSection> &helpSections() { return kSections; }
+
+const char *programDescription() {
+    return "Runs the Velmora module on a text and prints every message it returns: the chunk\n"
+           "(code page 437 shown in UTF-8, the engine's control sequences as ⟨alt⟩, ⟨quote⟩,\n"
+           "⟨spell⟩ and so on), why it ended, its attribute bytes and its tags, decoded.\n"
+           "Without FILE, or with FILE -, it reads standard input; run from a terminal with\n"
+           "nothing piped in and no FILE, it shows the bundled Spanish sample.\n"
+           "\n"
+           "In the text, <ESC> stands for the ESC byte (0x1B) and <<ESC> for the five characters\n"
+           "<ESC> themselves, in any letter case (<esc>, <<Esc>), so control codes can be\n"
+           "written in a plain file:\n"
+           "  <ESC>R7 rate 7    <ESC>\\Rate=5\\ the same as a tag    <ESC>/+ ... <ESC>/+ verbatim\n";
+}
 
 bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::string &error) {
     bool haveFile = false, onlyFiles = false;
@@ -141,71 +302,102 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
             value = argument.substr(equals + 1);
             inlineValue = true;
         }
-        if (takesValue(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= argc || argv[i + 1] == nullptr) {
-                    error = "option " + name + " needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (!applyValue(name, value, options, error)) return false;
-        } else if (inlineValue) {
-            CliOptions scratch;
-            error = applyFlag(name, scratch) ? "option " + name + " takes no value" : "unknown option '" + name + "'";
-            return false;
-        } else if (!applyFlag(name, options)) {
-            error = "unknown option '" + argument + "'";
+        const OptionSpec *option = findOption(name);
+        if (option == nullptr) {
+            error = "unknown option '" + name + "'";
             return false;
         }
+        if (option->valueName == nullptr && inlineValue) {
+            error = "option " + name + " takes no value";
+            return false;
+        }
+        if (option->valueName != nullptr && !inlineValue) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(options, value, error)) return false;
     }
     return true;
 }
 
 std::string usageText() {
-    return "Usage: velmora-cli [options] [FILE]\n"
-           "\n"
-           "Runs the Velmora module on a text and prints every message it returns: the chunk\n"
-           "(code page 437 shown in UTF-8, the engine's control sequences as ⟨alt⟩, ⟨quote⟩,\n"
-           "⟨spell⟩ and so on), its attribute bytes and its tags, decoded.\n"
-           "Without FILE it runs on the bundled Spanish sample; FILE - reads standard input.\n"
-           "\n"
-           "In the text, <ESC> stands for the ESC byte (0x1B) and <<ESC> for the five characters\n"
-           "<ESC> themselves, so control codes can be written in a plain file:\n"
-           "  <ESC>R7 rate 7    <ESC>\\Rate=5\\ the same as a tag    <ESC>/+ ... <ESC>/+ verbatim\n"
-           "\n"
-           "Input:\n"
-           "  -e, --encoding NAME    utf-8 (default) or windows-1252; a character that\n"
-           "                         Windows-1252 cannot hold stops the run with its line and column\n"
-           "      --no-esc-notation  take <ESC> literally\n"
-           "  -l, --lookup FILE      answer the module's word look-ups from FILE: one entry per\n"
-           "                         line, the word, a TAB, its replacement (same encoding as the\n"
-           "                         text; empty lines and lines starting with # are skipped)\n"
-           "      --print-input      write the bytes the module would read (Windows-1252) and stop\n"
-           "\n"
-           "Module:\n"
-           "  -r, --read-mode MODE   spell, word, sentence or terminator (sends set readmode MODE)\n"
-           "  -m, --mask N           tag mask, decimal or 0x hexadecimal (sends Ms N); 0xFFFF\n"
-           "                         lets word-run tags through, 0 leaves only the summary\n"
-           "      --library PATH     the library to load; default $VELMORA_LIBRARY, then the one\n"
-           "                         beside this program, then the system's search\n"
-           "\n"
-           "Output:\n"
-           "  -j, --json             one JSON object per message and line, for scripts\n"
-           "  -v, --verbose          the module's banner, and the host's memory and leak count\n"
-           "                         at the end (on standard error)\n"
-           "      --trace-lookups    every word look-up and its answer (on standard error)\n"
-           "\n"
-           "Testing the host side:\n"
-           "      --read-size N      hand the module at most N bytes per input read\n"
-           "      --pause            answer \"no text for now\" before every input read\n"
-           "      --host-buffers     pass the host's own message buffers instead of letting\n"
-           "                         the module supply them\n"
-           "      --max-messages N   stop after N messages (default 100000)\n"
-           "\n"
-           "  -h, --help             this text\n"
-           "      --version          the program's version and the module's banner\n"
-           "\n"
-           "Exit status: 0 done, 1 the text or the module failed, 2 bad command line,\n"
-           "3 the library could not be loaded.\n";
+    const size_t kColumn = 25;
+    std::string out = "Usage: velmora-cli [options] [FILE]\n\n";
+    out += programDescription();
+    const char *group = nullptr;
+    for (const OptionSpec &option : kOptions) {
+        if (group == nullptr || std::strcmp(group, option.group) != 0) {
+            group = option.group;
+            out += *group ? std::string("\n") + group + ":\n" : "\n";
+        }
+        std::string left = "  " + spellings(option);
+        left += left.size() + 2 <= kColumn ? std::string(kColumn - left.size(), ' ') : "\n" + std::string(kColumn, ' ');
+        out += left + indented(option.help, kColumn) + "\n";
+    }
+    for (const HelpSection &section : kSections) out += std::string("\n") + section.title + ":\n" + section.text;
+    return out;
+}
+
+std::string manPage(const std::string &version) {
+    std::string out = ".\\\" Written by the build from velmora-cli's option table; do not edit.\n";
+    out += ".TH VELMORA\\-CLI 1 \"\" \"velmora " + version + "\" \"User Commands\"\n";
+    out += ".SH NAME\nvelmora\\-cli \\- run the Velmora Spanish text pre\\-processor on a text\n";
+    out += ".SH SYNOPSIS\n.B velmora\\-cli\n[\\fIoptions\\fR] [\\fIFILE\\fR]\n";
+    out += ".SH DESCRIPTION\n.nf\n" + roff(programDescription()) + ".fi\n";
+    out += ".SH OPTIONS\n";
+    const char *group = nullptr;
+    for (const OptionSpec &option : kOptions) {
+        if (group == nullptr || std::strcmp(group, option.group) != 0) {
+            group = option.group;
+            out += std::string(".SS ") + (*group ? group : "General") + "\n";
+        }
+        out += ".TP\n";
+        if (option.shortName) out += std::string("\\fB\\-") + option.shortName + "\\fR, ";
+        out += "\\fB" + roff(option.longName) + "\\fR";
+        if (option.valueName) out += std::string(" \\fI") + option.valueName + "\\fR";
+        out += "\n" + roff(option.help) + "\n";
+    }
+    for (const HelpSection &section : kSections)
+        out += ".SH " + upperCase(section.title) + "\n.nf\n" + roff(section.text) + ".fi\n";
+    out += ".SH ENVIRONMENT\n.TP\n.B VELMORA_LIBRARY\nthe library to load when \\fB\\-\\-library\\fR is not given\n";
+    return out;
+}
+
+std::string bashCompletion() {
+    std::string all, files, choices, values;
+    for (const OptionSpec &option : kOptions) {
+        std::string names = option.longName;
+        if (option.shortName) names = std::string("-") + option.shortName + "|" + names;
+        all += std::string(all.empty() ? "" : " ") + option.longName;
+        if (option.shortName) all += std::string(" -") + option.shortName;
+        if (option.valueName == nullptr) continue;
+        if (option.completion == Completion::File) {
+            files += std::string(files.empty() ? "" : "|") + names;
+        } else if (option.completion == Completion::Choices) {
+            std::string words;
+            for (const char *choice : option.choices) words += std::string(words.empty() ? "" : " ") + choice;
+            choices += "        " + names + ") COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\")); return ;;\n";
+        } else {
+            values += std::string(values.empty() ? "" : "|") + names;
+        }
+    }
+    std::string out = "# bash completion for velmora-cli; written by the build from its option table.\n"
+                      "_velmora_cli() {\n"
+                      "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                      "    case $prev in\n";
+    out += choices;
+    if (!files.empty()) out += "        " + files + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    if (!values.empty()) out += "        " + values + ") COMPREPLY=(); return ;;\n";
+    out += "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"" + all + "\" -- \"$cur\"))\n"
+           "    else\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "    fi\n"
+           "}\n"
+           "complete -o filenames -F _velmora_cli velmora-cli\n";
+    return out;
 }

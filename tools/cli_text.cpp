@@ -75,13 +75,16 @@ std::string quoted(unsigned long codePoint) {
     return " '" + utf8Of(codePoint) + "'";
 }
 
-bool utf8ToWindows1252(const std::string &bytes, std::string &out, std::vector<TextProblem> &problems) {
+bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string &out,
+                       std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
+                       std::vector<uint32_t> *offsets) {
     int line = 1, column = 1;
     size_t at = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
     while (at < bytes.size()) {
         unsigned long codePoint = 0;
         size_t length = decodeUtf8(bytes, at, codePoint);
+        size_t written = out.size();
         if (length == 0) {
             problems.push_back({line, column, "invalid UTF-8 byte " + hexByte(static_cast<unsigned char>(bytes[at])) +
                                                   " (for a Windows-1252 file use --encoding windows-1252)"});
@@ -91,12 +94,21 @@ bool utf8ToWindows1252(const std::string &bytes, std::string &out, std::vector<T
                 length++;
         } else {
             int byte = windows1252Of(codePoint);
-            if (byte < 0)
+            if (byte >= 0) {
+                out += static_cast<char>(byte);
+            } else if (policy == Unmappable::Stop) {
                 problems.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
                                                       " has no Windows-1252 form"});
-            else
-                out += static_cast<char>(byte);
+            } else {
+                const char *form = policy == Unmappable::Translit ? windows1252Transliteration(codePoint) : nullptr;
+                std::string replacement = form ? form : "?";
+                out += replacement;
+                warnings.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
+                                                      " has no Windows-1252 form; written as '" +
+                                                      windows1252ToUtf8(replacement) + "'"});
+            }
         }
+        if (offsets) offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
         if (bytes[at] == '\n') {
             line++;
             column = 1;
@@ -105,7 +117,20 @@ bool utf8ToWindows1252(const std::string &bytes, std::string &out, std::vector<T
         }
         at += length;
     }
+    if (offsets) offsets->push_back(uint32_t(bytes.size()));
     return problems.empty();
+}
+
+// Compares the notation at `at` without regard to letter case.
+bool notationAt(const std::string &text, size_t at, const char *notation) {
+    size_t length = std::strlen(notation);
+    if (at + length > text.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[at + i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != notation[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,6 +155,8 @@ std::string utf8Of(unsigned long codePoint) {
     return text;
 }
 
+unsigned long windows1252CodePoint(unsigned char byte) { return codePointOf(byte); }
+
 std::string windows1252ToUtf8(const std::string &text) {
     std::string utf8;
     for (char c : text) utf8 += utf8Of(codePointOf(static_cast<unsigned char>(c)));
@@ -138,30 +165,62 @@ std::string windows1252ToUtf8(const std::string &text) {
 
 bool toWindows1252(const std::string &bytes, InputEncoding encoding, std::string &out,
                    std::vector<TextProblem> &problems) {
-    out.clear();
-    if (encoding == InputEncoding::Windows1252) {
-        out = bytes;
-        return true;
-    }
-    return utf8ToWindows1252(bytes, out, problems);
+    std::vector<TextProblem> warnings;
+    return toWindows1252(bytes, encoding, Unmappable::Stop, out, problems, warnings, nullptr);
 }
 
-std::string expandEscNotation(const std::string &text) {
+bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable policy, std::string &out,
+                   std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
+                   std::vector<uint32_t> *offsets) {
+    out.clear();
+    if (offsets) offsets->clear();
+    if (encoding == InputEncoding::Windows1252) {
+        out = bytes;
+        if (offsets)
+            for (size_t i = 0; i <= bytes.size(); ++i) offsets->push_back(uint32_t(i));
+        return true;
+    }
+    return utf8ToWindows1252(bytes, policy, out, problems, warnings, offsets);
+}
+
+void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column) {
+    line = column = 1;
+    size_t at = encoding == InputEncoding::Utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (; at < offset && at < bytes.size(); ++at) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\n') {
+            line++;
+            column = 1;
+        } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
+            column++;
+        }
+    }
+}
+
+std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets) {
     const size_t escLength = std::strlen(kEscNotation);
     const size_t literalLength = std::strlen(kLiteralEscNotation);
     std::string out;
+    std::vector<uint32_t> moved;
     out.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
-        if (text.compare(at, literalLength, kLiteralEscNotation) == 0) {
-            out += kEscNotation;
+        uint32_t from = offsets ? (*offsets)[at] : 0;
+        size_t written = out.size();
+        if (notationAt(text, at, kLiteralEscNotation)) {
+            out += text.substr(at + 1, escLength);
             at += literalLength;
-        } else if (text.compare(at, escLength, kEscNotation) == 0) {
+        } else if (notationAt(text, at, kEscNotation)) {
             out += '\x1B';
             at += escLength;
         } else {
             out += text[at++];
         }
+        if (offsets) moved.insert(moved.end(), out.size() - written, from);
+    }
+    if (offsets) {
+        moved.push_back(offsets->back());
+        offsets->swap(moved);
     }
     return out;
 }

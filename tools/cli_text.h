@@ -4,11 +4,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 enum class InputEncoding { Utf8, Windows1252 };
+
+// What becomes of a character that Windows-1252 cannot hold.
+enum class Unmappable {
+    Stop,       // the text is refused, every such character reported
+    Replace,    // written as ?, with a warning
+    Translit,   // written as its nearest Windows-1252 form (ICU's), or ?, with a warning
+};
 
 // A place in the user's file that stops the run: line and column count from 1, columns in
 // characters (code points for UTF-8, bytes for Windows-1252).
@@ -25,16 +33,36 @@ struct TextProblem {
 // value, which Windows-1252 leaves unassigned. Windows-1252 input is taken as it is.
 bool toWindows1252(const std::string &bytes, InputEncoding encoding, std::string &out,
                    std::vector<TextProblem> &problems);
+// The same under a policy for the characters that Windows-1252 cannot hold: with Replace and
+// Translit each one becomes a warning (and the text goes on) instead of a problem. When
+// `offsets` is given it receives, for every byte of `out`, the offset in `bytes` of the
+// character it came from, and one more entry, bytes.size().
+bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable policy, std::string &out,
+                   std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
+                   std::vector<uint32_t> *offsets);
+
+// The nearest Windows-1252 form of a code point that the code page lacks, as ICU's
+// transforms give it (compatibility forms, accents off, Latin-ASCII), or null when there is
+// none. The table behind it is written at build time by velmora_translit_table.
+const char *windows1252Transliteration(unsigned long codePoint);
+
+// Line and column (from 1) of a byte offset in the user's file: columns count characters
+// (code points for UTF-8, bytes for Windows-1252), as in TextProblem.
+void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column);
 
 // The ESC notation of text files for velmora-cli: the five characters <ESC> stand for the
-// byte ESC (0x1B), and <<ESC> stands for the five characters <ESC> themselves. Nothing else
-// is special; a raw ESC byte passes through as it is.
+// byte ESC (0x1B), and <<ESC> stands for the five characters <ESC> themselves, both in any
+// letter case (<esc>, <<Esc> gives <Esc>). Nothing else is special; a raw ESC byte passes
+// through as it is. When `offsets` is given, it holds an offset for every byte of `text`
+// and one for its end, and is replaced by the offsets of the result's bytes (and its end).
 extern const char kEscNotation[];          // "<ESC>"
 extern const char kLiteralEscNotation[];   // "<<ESC>"
-std::string expandEscNotation(const std::string &text);
+std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets = nullptr);
 
 // The bytes of a Windows-1252 text as UTF-8, for messages and the look-up trace.
 std::string windows1252ToUtf8(const std::string &text);
+// The code point of a Windows-1252 byte.
+unsigned long windows1252CodePoint(unsigned char byte);
 // One code point as UTF-8.
 std::string utf8Of(unsigned long codePoint);
 

@@ -1,7 +1,7 @@
 // velmora-cli: a command-line host for the Velmora module. It loads the library at run time
 // as an engine would, feeds it a text file, and prints every message that comes back, for
-// people or, with --json, for scripts. Run it without arguments to see the bundled Spanish
-// sample; --help lists the options.
+// people or, with --json, for scripts. Run it without arguments from a terminal to see the
+// bundled Spanish sample; --help lists the options.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "cli_format.h"
@@ -23,8 +25,10 @@ namespace {
 
 #if defined(_WIN32)
 const char kSamplePath[] = "samples\\muestra.txt";
+const char kInstalledSamplePath[] = "..\\share\\velmora\\samples\\muestra.txt";
 #else
 const char kSamplePath[] = "samples/muestra.txt";
+const char kInstalledSamplePath[] = "../share/velmora/samples/muestra.txt";
 #endif
 
 void error(const std::string &message) { std::fprintf(stderr, "velmora-cli: %s\n", message.c_str()); }
@@ -64,10 +68,11 @@ bool readFile(const std::string &path, std::string &bytes, std::string &why) {
     return ok;
 }
 
-// The bundled sample: copied beside the program by the build; a native build also knows
-// where its source lies.
+// The bundled sample: copied beside the program by the build, installed under
+// share/velmora/samples beside bin/; a native build also knows where its source lies.
 bool readSample(std::string &bytes, std::string &name) {
-    std::vector<std::string> places = {executableDirectory() + kSamplePath};
+    std::vector<std::string> places = {executableDirectory() + kSamplePath,
+                                       executableDirectory() + kInstalledSamplePath};
 #if defined(VELMORA_CLI_SAMPLE_SOURCE)
     places.push_back(VELMORA_CLI_SAMPLE_SOURCE);
 #endif
@@ -83,52 +88,89 @@ bool readSample(std::string &bytes, std::string &name) {
     return false;
 }
 
-void reportProblems(const std::string &name, const std::vector<TextProblem> &problems) {
+void reportProblems(const std::string &name, const std::vector<TextProblem> &problems, const char *kind = "") {
     const size_t kShown = 20;
     for (size_t i = 0; i < problems.size() && i < kShown; ++i)
-        error(name + ":" + std::to_string(problems[i].line) + ":" + std::to_string(problems[i].column) + ": " +
+        error(name + ":" + std::to_string(problems[i].line) + ":" + std::to_string(problems[i].column) + ": " + kind +
               problems[i].what);
     if (problems.size() > kShown) error("... and " + std::to_string(problems.size() - kShown) + " more");
 }
 
-// The file's bytes in Windows-1252, or false after the problems have been reported.
-bool loadText(const std::string &path, const std::string &name, InputEncoding encoding, std::string &text) {
-    std::string bytes, why;
-    if (!readFile(path, bytes, why)) {
-        error("cannot read " + name + ": " + why);
-        return false;
-    }
-    std::vector<TextProblem> problems;
-    if (toWindows1252(bytes, encoding, text, problems)) return true;
-    reportProblems(name, problems);
-    return false;
+// A text as the module is to read it, with where each of its bytes came from.
+struct LoadedText {
+    std::string name;                 // for messages
+    std::string file;                 // the file's own bytes
+    InputEncoding encoding = InputEncoding::Utf8;
+    std::string text;                 // Windows-1252, <ESC> expanded
+    std::vector<uint32_t> offsets;    // for every byte of text and its end: the offset in file
+};
+
+// Converts `loaded.file`, or returns false after the problems have been reported. Characters
+// that Windows-1252 lacks are warned about under the policies that let the text go on.
+bool convertText(LoadedText &loaded, Unmappable policy) {
+    std::vector<TextProblem> problems, warnings;
+    bool ok = toWindows1252(loaded.file, loaded.encoding, policy, loaded.text, problems, warnings, &loaded.offsets);
+    reportProblems(loaded.name, warnings, "warning: ");
+    if (!ok) reportProblems(loaded.name, problems);
+    return ok;
 }
 
 bool loadLookup(const CliOptions &options, LookupTable &table) {
-    std::string text;
-    if (!loadText(options.lookupFile, options.lookupFile, options.encoding, text)) return false;
+    LoadedText loaded;
+    loaded.name = options.lookupFile;
+    loaded.encoding = options.encoding;
+    std::string why;
+    if (!readFile(options.lookupFile, loaded.file, why)) {
+        error("cannot read " + options.lookupFile + ": " + why);
+        return false;
+    }
+    if (!convertText(loaded, options.unmappable)) return false;
     std::vector<TextProblem> problems;
-    if (parseLookupTable(text, table, problems)) return true;
+    if (parseLookupTable(loaded.text, table, problems)) return true;
     reportProblems(options.lookupFile, problems);
     return false;
 }
 
-bool loadInput(const CliOptions &options, std::string &text, std::string &name) {
-    std::string bytes;
-    if (options.file.empty()) {
-        if (!readSample(bytes, name)) return false;
-        // The sample is UTF-8 whatever --encoding says.
-        std::vector<TextProblem> problems;
-        if (!toWindows1252(bytes, InputEncoding::Utf8, text, problems)) {
-            reportProblems(name, problems);
+// The sample runs when asked for, or when a person at a terminal gave no file and piped
+// nothing in; otherwise no file means standard input, as for other filters.
+bool stdinIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+bool wantsSample(const CliOptions &options) { return options.sample || (options.file.empty() && stdinIsTerminal()); }
+
+bool loadInput(const CliOptions &options, LoadedText &loaded) {
+    std::string why;
+    if (wantsSample(options)) {
+        if (!readSample(loaded.file, loaded.name)) return false;
+        loaded.encoding = InputEncoding::Utf8;   // whatever --encoding says
+    } else {
+        std::string path = options.file.empty() ? "-" : options.file;
+        loaded.name = path == "-" ? "<stdin>" : path;
+        loaded.encoding = options.encoding;
+        if (!readFile(path, loaded.file, why)) {
+            error("cannot read " + loaded.name + ": " + why);
             return false;
         }
-    } else {
-        name = options.file == "-" ? "<stdin>" : options.file;
-        if (!loadText(options.file, name, options.encoding, text)) return false;
     }
-    if (options.escNotation) text = expandEscNotation(text);
+    if (!convertText(loaded, options.unmappable)) return false;
+    if (options.escNotation) loaded.text = expandEscNotation(loaded.text, &loaded.offsets);
     return true;
+}
+
+// Says on standard error what the module will drop or blank, at its place in the file.
+void reportDrops(const LoadedText &loaded) {
+    std::vector<TextProblem> drops;
+    for (const Drop &drop : findDrops(loaded.text)) {
+        TextProblem place{0, 0, drop.what};
+        lineAndColumn(loaded.file, loaded.encoding, loaded.offsets[drop.at], place.line, place.column);
+        drops.push_back(place);
+    }
+    reportProblems(loaded.name, drops, "warning: ");
 }
 
 std::string firstLine(const char *text) {
@@ -137,15 +179,17 @@ std::string firstLine(const char *text) {
 }
 
 int run(const CliOptions &options) {
-    std::string text, name;
+    LoadedText loaded;
+    const std::string &text = loaded.text, &name = loaded.name;
     LookupTable lookup;
     if (!options.version) {
-        if (!loadInput(options, text, name)) return kExitFailed;
+        if (!loadInput(options, loaded)) return kExitFailed;
         if (options.printInput) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             return kExitOk;
         }
         if (!options.lookupFile.empty() && !loadLookup(options, lookup)) return kExitFailed;
+        reportDrops(loaded);
     }
 
     LoadedModule module;
@@ -178,6 +222,8 @@ int run(const CliOptions &options) {
     session.mask = options.mask;
     session.hostBuffers = options.hostBuffers;
     session.maxMessages = options.maxMessages;
+    session.input = &loaded.text;
+    session.fileOffsets = &loaded.offsets;
     session.json = options.json;
     session.verbose = options.verbose;
     int code = runSession(module.api(), host, session, stdout, stderr);

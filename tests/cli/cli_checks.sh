@@ -12,11 +12,21 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # run [args...]: the CLI's output in $work/out and $work/err, its exit status in $status.
+# Standard input is empty unless run_with gives it.
 run() {
-    if [ -n "$runner" ]; then "$runner" "$cli" "$@" >"$work/out" 2>"$work/err"
-    else "$cli" "$@" >"$work/out" 2>"$work/err"; fi
+    if [ -n "$runner" ]; then "$runner" "$cli" "$@" <"${stdin:-/dev/null}" >"$work/out" 2>"$work/err"
+    else "$cli" "$@" <"${stdin:-/dev/null}" >"$work/out" 2>"$work/err"; fi
     status=$?
-    last="velmora-cli $*"
+    last="velmora-cli $* <${stdin:-/dev/null}"
+}
+# run_with <file> [args...]: run with the file as standard input, piped.
+run_with() {
+    input=$1
+    shift
+    if [ -n "$runner" ]; then cat "$input" | "$runner" "$cli" "$@" >"$work/out" 2>"$work/err"
+    else cat "$input" | "$cli" "$@" >"$work/out" 2>"$work/err"; fi
+    status=$?
+    last="cat $input | velmora-cli $*"
 }
 
 # text <name> <printf format>: writes a small input file and echoes its path.
@@ -85,11 +95,111 @@ missing_library)
     ;;
 invalid_character)
     # A CJK character at line 2, column 5 (columns count characters: the é is one).
-    run "$(text bad.txt 'Qu\xc3\xa9\nque \xe4\xb8\xad tal\n')"
+    run --unmappable stop "$(text bad.txt 'Qu\xc3\xa9\nque \xe4\xb8\xad tal\n')"
     expect_status 1
     expect_err "bad.txt:2:5: U+4E2D"
     expect_err "has no Windows-1252 form"
     expect_no_out "[1]"
+    ;;
+unmappable_policies)
+    # By default the nearest Windows-1252 form, from ICU's transforms, with a warning.
+    u=$(text u.txt 'Va \xe2\x86\x92 \xc5\x81\xc3\xb3d\xc5\xba\n\xef\xac\x81n \xe4\xb8\xad.')
+    run "$u"
+    expect_status 0
+    expect_out_line "    |Va -> Lódz fin ?.|"
+    expect_err "u.txt:1:4: warning: U+2192 '→' has no Windows-1252 form; written as '->'"
+    expect_err "u.txt:2:1: warning: U+FB01"
+    expect_err "u.txt:2:4: warning: U+4E2D '中' has no Windows-1252 form; written as '?'"
+    run --unmappable replace "$u"
+    expect_status 0
+    expect_out_line "    |Va ? ?ód? ?n ?.|"
+    expect_err "u.txt:1:4: warning: U+2192"
+    run --unmappable stop "$u"
+    expect_status 1
+    expect_err "u.txt:1:4: U+2192"
+    expect_no_out "[1]"
+    ;;
+stdin_without_file)
+    # Piped text with no file name is read, as other filters do; the sample is not.
+    run_with "$(text in.txt 'Hola. Adi\xc3\xb3s.\n')"
+    expect_status 0
+    expect_out "<stdin>"
+    expect_out_line "    |Adiós.|"
+    expect_no_out "muestra.txt"
+    run_with "$(text in.txt 'Dos.')" -
+    expect_out_line "    |Dos.|"
+    ;;
+no_message_cap)
+    # 110000 letters in the spell read mode are more messages than the old cap of 100000.
+    head -c 110000 /dev/zero | tr '\0' 'a' | sed 's/a/a /g' >"$work/long.txt"
+    run --read-mode spell --json "$work/long.txt"
+    expect_status 0
+    [ "$(grep -c '"text":" *a"' "$work/out")" -eq 110000 ] || fail "$(grep -c '"text":" *a"' "$work/out") letters, expected 110000"
+    tail -n 1 "$work/out" | grep -q '"result":-5}' || fail "the last line is not the end of the text"
+    run --read-mode spell --max-messages 5 "$work/long.txt"
+    expect_status 1
+    expect_err "5 messages and the text has not ended"
+    ;;
+drop_warnings)
+    # What the module drops or blanks is said, at its place in the file the user wrote.
+    run "$(text d.txt "\xc3\xa9 $(head -c 300 /dev/zero | tr '\0' 'w') fin\nun \xc2\xa9 y 20 \xc2\xb0C")"
+    expect_status 0
+    expect_err "d.txt:1:3: warning: a word of 300 bytes; the module drops words longer than 256 bytes"
+    expect_err "d.txt:2:4: warning: U+00A9 '©': code page 437 cannot show it"
+    expect_err "d.txt:2:11: warning: U+00B0 '°': the module writes a blank for it"
+    ;;
+esc_any_case)
+    run --print-input "$(text esc.txt '<esc>R5<Esc>\\Rate=5\\<<esc>')"
+    expect_status 0
+    expect_bytes "1b52351b5c526174653d355c3c6573633e"
+    ;;
+chunk_ends)
+    run --json "$(text e.txt 'Uno. Dos\n\nTres <ESC>SF3cuatro <ESC>B3 cinco')"
+    expect_status 0
+    expect_out '"text":"Uno.",'
+    expect_out '"end":"sentence","readMode":"sentence"}'
+    expect_out '"end":"blank-line"'
+    expect_out '"meaning":{"type":"summary","kind":"beep","level":3}'
+    [ "$(grep -c '"end":"code"' "$work/out")" -ge 2 ] || fail "the speaker and the beep chunks do not end by code"
+    expect_out '"meaning":{"type":"summary","kind":"text","speaker":"F3"}'
+    tail -n 2 "$work/out" | head -n 1 | grep -qF '"end":"end-of-text"' || fail "the last chunk does not end the text"
+    run "$(text e.txt 'Uno. Dos\n\nTres')"
+    expect_out "[1] ok, 4 bytes, ends: sentence end"
+    expect_out "[2] ok, 3 bytes, ends: blank line"
+    ;;
+json_schema)
+    # Every line for the sample and the corpus texts is valid under docs/velmora-cli.schema.json.
+    run --sample --json --mask 0xFFFF
+    expect_status 0
+    for t in "$VELMORA_CORPUS"/*.txt; do
+        case "$t" in *.cp1252.txt) e=windows-1252 ;; *) e=utf-8 ;; esac
+        "${runner:-env}" "$cli" --json --mask 0xFFFF --read-mode word --encoding $e "$t" >>"$work/out" 2>/dev/null
+    done
+    "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
+        "$work/out" >"$work/err" 2>&1 || fail "schema check failed: $(head -n 5 "$work/err")"
+    ;;
+version)
+    for option in --version -V; do
+        run $option
+        expect_status 0
+        expect_out_line "velmora-cli $VELMORA_VERSION"
+        expect_out "VELMORA (Spa ESP) V2.01.05"
+    done
+    ;;
+manual_and_completion)
+    # Every option --help lists is in the manual page and the completion, which the build
+    # wrote from the same table; the completion completes option names and read modes.
+    run --help
+    grep -o -- '--[a-z][a-z0-9-]*' "$work/out" | sort -u >"$work/options"
+    [ "$(wc -l <"$work/options")" -ge 15 ] || fail "--help lists only $(wc -l <"$work/options") options"
+    while read -r option; do
+        grep -qF -- "\\fB$(echo "$option" | sed 's/-/\\-/g')\\fR" "$VELMORA_MAN" || fail "the manual page lacks $option"
+        grep -qF -- "$option" "$VELMORA_COMPLETION" || fail "the completion lacks $option"
+    done <"$work/options"
+    words=$(bash -c '. "$1"; COMP_WORDS=(velmora-cli --read-mode ""); COMP_CWORD=2; _velmora_cli; echo "${COMPREPLY[*]}"' _ "$VELMORA_COMPLETION")
+    [ "$words" = "spell word sentence terminator" ] || fail "completion after --read-mode: '$words'"
+    words=$(bash -c '. "$1"; COMP_WORDS=(velmora-cli --unm); COMP_CWORD=1; _velmora_cli; echo "${COMPREPLY[*]}"' _ "$VELMORA_COMPLETION")
+    [ "$words" = "--unmappable" ] || fail "completion of --unm: '$words'"
     ;;
 invalid_utf8)
     run "$(text latin.txt 'Ol\xe9\n')"
@@ -182,7 +292,7 @@ json_lines)
     expect_no_out "end:"
     ;;
 sample_runs)
-    run
+    run --sample
     expect_status 0
     expect_out "muestra.txt"
     expect_out_line "    |Buenos días.|"
@@ -199,7 +309,7 @@ sample_runs)
     expect_out "end of text (-5)"
     ;;
 no_leaks)
-    run --verbose --mask 0xFFFF
+    run --sample --verbose --mask 0xFFFF
     expect_status 0
     expect_err "leaks: 0 blocks, 0 tags"
     expect_err "VELMORA (Spa ESP)"
@@ -207,16 +317,16 @@ no_leaks)
     ;;
 paused_input_changes_nothing)
     # Pauses and reads of a few bytes split tokens across reads; the messages stay the same.
-    run --json --mask 0xFFFF
+    run --sample --json --mask 0xFFFF
     keep whole
-    run --json --mask 0xFFFF --pause --read-size 3
+    run --sample --json --mask 0xFFFF --pause --read-size 3
     expect_status 0
     expect_same_as whole
     ;;
 host_buffers_change_nothing)
-    run --json
+    run --sample --json
     keep supplied
-    run --json --host-buffers
+    run --sample --json --host-buffers
     expect_status 0
     expect_same_as supplied
     ;;

@@ -111,9 +111,77 @@ TEST(JsonLines, CarryEveryFieldOnOneLine) {
     EXPECT_EQ(formatMessageJson(rateChunk(), 1),
               "{\"n\":1,\"result\":0,\"length\":9,\"text\":\"Hola \\\"a\\\"\\u0011\",\"hex\":\"486f6c612022612211\","
               "\"attributes\":[[0,1],[5,1]],\"tags\":["
-              "{\"type\":1,\"name\":\"summary\",\"inStart\":0,\"inLength\":12,\"outStart\":0,\"outLength\":9,\"value\":257},"
+              "{\"type\":1,\"name\":\"summary\",\"inStart\":0,\"inLength\":12,\"outStart\":0,\"outLength\":9,\"value\":257,"
+              "\"meaning\":{\"type\":\"summary\",\"kind\":\"text\"}},"
               "{\"type\":16,\"name\":\"prosody\",\"inStart\":5,\"inLength\":5,\"outStart\":5,\"outLength\":0,"
-              "\"value\":3473412}]}\n");
+              "\"value\":3473412,\"meaning\":{\"type\":\"prosody\",\"kind\":\"rate\",\"level\":5}}]}\n");
+}
+
+TEST(JsonLines, CarryTheEndReasonTheReadModeAndTheFileSpans) {
+    ReceivedMessage message = rateChunk();
+    message.end = ChunkEnd::Sentence;
+    message.readMode = "word";
+    message.tags[0].fileStart = 2;
+    message.tags[0].fileLength = 14;
+    std::string line = formatMessageJson(message, 1);
+    EXPECT_NE(line.find("\"value\":257,\"fileStart\":2,\"fileLength\":14,\"meaning\""), std::string::npos) << line;
+    EXPECT_NE(line.find("],\"end\":\"sentence\",\"readMode\":\"word\"}\n"), std::string::npos) << line;
+    EXPECT_NE(formatMessage(message, 1).find("[1] ok, 9 bytes, ends: sentence end\n"), std::string::npos);
+}
+
+class TagMeaning : public testing::TestWithParam<Decoded> {};
+
+TEST_P(TagMeaning, DecodesTheValueForScripts) {
+    ReceivedTag tag{GetParam().type, 0, 0, 0, 0, GetParam().value};
+    EXPECT_EQ(tagMeaningJson(tag), GetParam().says);
+}
+
+// Values as the integration guide and the control-code page give them.
+INSTANTIATE_TEST_SUITE_P(Values, TagMeaning, testing::Values(
+    Decoded{VM_TAG_SUMMARY, 0x03020101, "{\"type\":\"summary\",\"kind\":\"text\",\"speaker\":\"F3\"}"},
+    Decoded{VM_TAG_SUMMARY, 0x01010101, "{\"type\":\"summary\",\"kind\":\"text\",\"speaker\":\"M1\"}"},
+    Decoded{VM_TAG_SUMMARY, 0x00003310, "{\"type\":\"summary\",\"kind\":\"beep\",\"level\":3}"},
+    Decoded{VM_TAG_SUMMARY, 0x00006320, "{\"type\":\"summary\",\"kind\":\"tone\",\"level\":12}"},
+    Decoded{VM_TAG_SUMMARY, 0x00000002, "{\"type\":\"summary\",\"kind\":\"name\"}"},
+    Decoded{VM_TAG_SUMMARY, 0x00000040, "{\"type\":\"summary\",\"kind\":\"articulation\"}"},
+    Decoded{VM_TAG_SUMMARY, 0x00000080, "{\"type\":\"summary\",\"kind\":\"reset\"}"},
+    Decoded{VM_TAG_PROSODY, 0x00370004, "{\"type\":\"prosody\",\"kind\":\"rate\",\"level\":7}"},
+    Decoded{VM_TAG_PROSODY, 0x00370002, "{\"type\":\"prosody\",\"kind\":\"pitch\",\"level\":7}"},
+    Decoded{VM_TAG_PROSODY, 0x00080001, "{\"type\":\"prosody\",\"kind\":\"volume\",\"level\":8}"},
+    Decoded{VM_TAG_PROSODY, 0x00340008, "{\"type\":\"prosody\",\"kind\":\"s\",\"level\":4}"},
+    Decoded{VM_TAG_PROSODY, 0x00030010, "{\"type\":\"prosody\",\"kind\":\"style\",\"style\":\"whisper\",\"code\":3}"},
+    Decoded{VM_TAG_WORD_RUN, 0x30, "{\"type\":\"word-run\"}"},
+    Decoded{VM_TAG_BOOKMARK, 42, "{\"type\":\"bookmark\",\"number\":42}"},
+    Decoded{VM_TAG_PAUSE, 500, "{\"type\":\"pause\",\"length\":500}"},
+    Decoded{VM_TAG_WAIT, 0x33, "{\"type\":\"wait\",\"level\":3}"},
+    Decoded{64, 1, "{\"type\":\"unknown\"}"}));
+
+struct Dropped {
+    std::string input;   // Windows-1252, as the module reads it
+    size_t at;
+    const char *says;
+};
+
+class Drops : public testing::TestWithParam<Dropped> {};
+
+TEST_P(Drops, AreFoundWhereTheModuleLosesText) {
+    std::vector<Drop> drops = findDrops(GetParam().input);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].at, GetParam().at);
+    EXPECT_NE(drops[0].what.find(GetParam().says), std::string::npos) << drops[0].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, Drops, testing::Values(
+    Dropped{"ver " + std::string(257, 'w') + " fin", 4, "a word of 257 bytes"},
+    Dropped{"un \xA9 autor", 3, "code page 437 cannot show it"},      // the copyright sign
+    Dropped{"\x8A" "a", 0, "code page 437 cannot show it"},           // S caron
+    Dropped{"20 \xB0" "C", 3, "writes a blank"}));                    // the degree sign
+
+TEST(Drops, PassOverWordsUpToTheLimitVerbatimRegionsAndWhatIsWrittenOut) {
+    EXPECT_TRUE(findDrops(std::string(256, 'w')).empty());
+    EXPECT_TRUE(findDrops("\x1B/+" + std::string(300, 'w') + " \xA9\x1B/+").empty());
+    EXPECT_TRUE(findDrops("\x1B\\Prn=" + std::string(300, 'w') + "\\").empty());
+    EXPECT_TRUE(findDrops("25 \x80, Stra\xDF" "e, \xF1, \xA0").empty());
 }
 
 TEST(JsonLines, GiveOnlyTheResultWhenThereIsNoChunk) {
@@ -132,7 +200,7 @@ TEST(JsonLines, DecodeTheTextFromCodePage437) {
 
 TEST(PeopleFormat, ShowsTheChunkBetweenBarsAndEveryTagOnItsLine) {
     std::string shown = formatMessage(rateChunk(), 3);
-    EXPECT_EQ(shown.rfind("[3] ok, 9 bytes\n", 0), 0u) << shown;
+    EXPECT_EQ(shown.rfind("[3] ok, 9 bytes\n", 0), 0u) << shown;   // no end reason known
     EXPECT_NE(shown.find("    |Hola \"a\"⟨DC1⟩|\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("    attributes 0:1 5:1\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("summary  text "), std::string::npos) << shown;

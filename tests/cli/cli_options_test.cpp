@@ -19,7 +19,8 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     std::string error;
     ASSERT_TRUE(parse({"-r", "spell", "--mask=0xFFFF", "-e", "Windows-1252", "--lookup", "l.txt", "--library=x.so",
                        "--json", "-v", "--trace-lookups", "--read-size", "7", "--pause", "--host-buffers",
-                       "--max-messages=9", "--no-esc-notation", "texto.txt"},
+                       "--max-messages=9", "--no-esc-notation", "--unmappable", "replace", "--sample", "-V",
+                       "texto.txt"},
                       options, error))
         << error;
     EXPECT_EQ(options.readMode, "spell");
@@ -32,6 +33,8 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.readSize, 7);
     EXPECT_EQ(options.maxMessages, 9);
     EXPECT_FALSE(options.escNotation);
+    EXPECT_EQ(options.unmappable, Unmappable::Replace);
+    EXPECT_TRUE(options.sample && options.version);
     EXPECT_EQ(options.file, "texto.txt");
 }
 
@@ -44,6 +47,9 @@ TEST(CommandLine, DefaultsToTheSampleInUtf8WithTheModulesSettings) {
     EXPECT_TRUE(options.escNotation);
     EXPECT_TRUE(options.readMode.empty());
     EXPECT_FALSE(options.hasMask);
+    EXPECT_EQ(options.unmappable, Unmappable::Translit);
+    EXPECT_EQ(options.maxMessages, 0);   // no limit
+    EXPECT_FALSE(options.sample);
 }
 
 TEST(CommandLine, ReadsStandardInputForADashAndFilesAfterTwoDashes) {
@@ -94,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLineMistakes, testing::Values(
     Mistake{{"--encoding", "latin9"}, "unknown encoding 'latin9'"},
     Mistake{{"--read-size", "0"}, "--read-size"},
     Mistake{{"--max-messages", "many"}, "--max-messages"},
+    Mistake{{"--unmappable", "drop"}, "unknown policy 'drop'"},
+    Mistake{{"--sample=1"}, "takes no value"},
     Mistake{{"a.txt", "b.txt"}, "only one text file"},
     Mistake{{""}, "file name is empty"}));
 
@@ -103,6 +111,29 @@ TEST(Usage, ExplainsTheEscNotationAndEveryOption) {
                              "--json", "--verbose", "--print-input", "--pause", "--read-size", "--host-buffers",
                              "--max-messages", "--no-esc-notation", "--trace-lookups", "Exit status"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
+    // What each read mode does, terminator's line ends among it.
+    EXPECT_NE(usage.find("only after an <ESC>M3 in the text"), std::string::npos);
+}
+
+// --help, the manual page and the completion come from one table: every option in it is in
+// all three, so none can be added to one and forgotten in the others.
+TEST(Usage, ManualPageAndCompletionListEveryOptionOfTheTable) {
+    std::string usage = usageText(), man = manPage("9.8.7"), completion = bashCompletion();
+    EXPECT_NE(man.find(".TH VELMORA\\-CLI 1 \"\" \"velmora 9.8.7\""), std::string::npos);
+    EXPECT_NE(man.find(".SH READ MODES"), std::string::npos);
+    ASSERT_GT(optionTable().size(), 15u);
+    for (const OptionSpec &option : optionTable()) {
+        std::string name = option.longName, roffName;
+        for (char c : name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+        EXPECT_NE(man.find("\\fB" + roffName + "\\fR"), std::string::npos) << name;
+        EXPECT_NE(completion.find(name), std::string::npos) << name;
+        if (option.valueName) {
+            std::string help = "  " + std::string(option.shortName ? "" : "    ") + (option.shortName ? "-" + std::string(1, option.shortName) + ", " : "") + name + " " + option.valueName;
+            EXPECT_NE(usage.find(help), std::string::npos) << help;
+        }
+        for (const char *choice : option.choices) EXPECT_NE(completion.find(choice), std::string::npos) << choice;
+    }
 }
 
 }  // namespace

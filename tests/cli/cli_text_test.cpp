@@ -99,10 +99,89 @@ INSTANTIATE_TEST_SUITE_P(Forms, EscNotation, testing::Values(
     Notation{"<<ESC>", "<ESC>"},                       // the literal form
     Notation{"<<<ESC>", "<<ESC>"},                     // a plain < before the literal form
     Notation{"<ESC", "<ESC"},                          // incomplete: text
-    Notation{"<esc>", "<esc>"},                        // upper case only
+    Notation{"<esc>R5", "\x1BR5"},                     // any letter case
+    Notation{"<Esc>", "\x1B"},
+    Notation{"<<esc>", "<esc>"},                       // the literal form keeps the case written
     Notation{"<ESCUELA>", "<ESCUELA>"},
     Notation{"\\e", "\\e"},                            // backslashes are never special
     Notation{"a\x1B" "b", "a\x1B" "b"}));              // a raw ESC passes
+
+TEST(EscNotation, KeepsTheFileOffsetOfEveryByte) {
+    std::vector<uint32_t> offsets = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    // "a<esc>R5 <<ESC>": the ESC comes from the five bytes at 1, the literal from 9.
+    EXPECT_EQ(expandEscNotation("a<esc>R5 <<ESC>", &offsets), "a\x1BR5 <ESC>");
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1, 6, 7, 8, 9, 9, 9, 9, 9, 13}));
+}
+
+struct Unmapped {
+    const char *utf8;
+    Unmappable policy;
+    const char *windows1252;   // what the module reads
+    const char *warns;         // part of the first warning
+};
+
+class UnmappableCharacters : public testing::TestWithParam<Unmapped> {};
+
+TEST_P(UnmappableCharacters, BecomeTheirNearestFormOrAQuestionMarkWithAWarning) {
+    std::string out;
+    std::vector<TextProblem> problems, warnings;
+    EXPECT_TRUE(toWindows1252(GetParam().utf8, InputEncoding::Utf8, GetParam().policy, out, problems, warnings,
+                              nullptr));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(out, GetParam().windows1252);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].what.find(GetParam().warns), std::string::npos) << warnings[0].what;
+}
+
+// The forms are ICU's (compatibility forms, accents off, Latin-ASCII): each of these is one
+// that ICU's own transforms give, checked by hand against the Unicode character database.
+INSTANTIATE_TEST_SUITE_P(Policies, UnmappableCharacters, testing::Values(
+    Unmapped{"x \xE2\x86\x92 y", Unmappable::Translit, "x -> y", "U+2192"},        // arrow: Latin-ASCII
+    Unmapped{"\xC5\x81\xC3\xB3" "d\xC5\xBA", Unmappable::Translit, "L\xF3" "dz", "U+0141"},  // Ł stroke off, ź accent off
+    Unmapped{"\xEF\xAC\x81n", Unmappable::Translit, "fin", "written as 'fi'"},     // the ligature fi
+    Unmapped{"\xEF\xBC\xA1", Unmappable::Translit, "A", "U+FF21"},                 // full-width A
+    Unmapped{"a\xE2\x80\x90" "b", Unmappable::Translit, "a-b", "U+2010"},             // hyphen
+    Unmapped{"\xE4\xB8\xAD", Unmappable::Translit, "?", "written as '?'"},         // no form at all
+    Unmapped{"x\n \xE2\x86\x92", Unmappable::Replace, "x\n ?", "written as '?'"}));
+
+TEST(UnmappableCharacters, AreWarnedAboutAtTheirLineAndColumn) {
+    std::string out;
+    std::vector<TextProblem> problems, warnings;
+    EXPECT_TRUE(toWindows1252("x\n \xC3\xA9\xE2\x86\x92", InputEncoding::Utf8, Unmappable::Replace, out, problems,
+                              warnings, nullptr));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].line, 2);
+    EXPECT_EQ(warnings[0].column, 3);
+}
+
+TEST(UnmappableCharacters, StopTheTextUnderStop) {
+    std::string out;
+    std::vector<TextProblem> problems, warnings;
+    EXPECT_FALSE(toWindows1252("\xE2\x86\x92", InputEncoding::Utf8, Unmappable::Stop, out, problems, warnings, nullptr));
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(Windows1252Text, KeepsTheFileOffsetOfEveryByte) {
+    std::string out;
+    std::vector<TextProblem> problems, warnings;
+    std::vector<uint32_t> offsets;
+    // A BOM, é (2 bytes), → (3 bytes, written as two), a.
+    ASSERT_TRUE(toWindows1252("\xEF\xBB\xBF\xC3\xA9\xE2\x86\x92" "a", InputEncoding::Utf8, Unmappable::Translit, out,
+                              problems, warnings, &offsets));
+    EXPECT_EQ(out, "\xE9->a");
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{3, 5, 5, 8, 9}));
+}
+
+TEST(Windows1252Text, PlacesAnOffsetOnItsLineAndColumn) {
+    int line = 0, column = 0;
+    lineAndColumn("ab\n\xC3\xA9x", InputEncoding::Utf8, 5, line, column);   // the x after é
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 2);
+    lineAndColumn("ab\n\xE9x", InputEncoding::Windows1252, 4, line, column);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 2);
+}
 
 TEST(LookupFile, ReadsWordTabReplacementLines) {
     LookupTable table;

@@ -55,9 +55,9 @@ compare() {
     fi
 }
 
-compare "sample"
-compare "sample, word read mode" --read-mode word
-compare "sample, paused input" --mask 0xFFFF --pause --read-size 5
+compare "sample" --sample
+compare "sample, word read mode" --sample --read-mode word
+compare "sample, paused input" --sample --mask 0xFFFF --pause --read-size 5
 for text in "$corpus"/*.txt; do
     name=$(basename "$text")
     encoding=utf-8
