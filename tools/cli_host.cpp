@@ -299,8 +299,11 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         pausesInRow = 0;
         totals.messages++;
         if (result == VM_OK) describeChunk(api, handle, options, message);
-        write(out, options.json ? formatMessageJson(message, int(totals.messages))
-                                : formatMessage(message, int(totals.messages)));
+        if (options.collected != nullptr) options.collected->push_back(message);
+        if (!options.quiet) {
+            write(out, options.json ? formatMessageJson(message, int(totals.messages))
+                                    : formatMessage(message, int(totals.messages)));
+        }
         if (result == VM_END_OF_TEXT) return kExitOk;
         if (result != VM_OK) {
             std::fprintf(err, "velmora-cli: stdGetMessage answered %d (%s); stopping\n", int(result),
@@ -339,7 +342,7 @@ int runSession(const ModuleApi &api, CliHost &host, const SessionOptions &option
     Totals totals;
     int code = sendCommands(api, handle, options, err) ? exchangeMessages(api, host, handle, options, out, err, totals)
                                                        : kExitFailed;
-    if (!options.json) {
+    if (!options.json && !options.quiet) {
         std::string summary = "end: " + counted(totals.messages, "message", "messages") + ", " +
                               std::to_string(totals.chunks) + " with text, " + counted(totals.tags, "tag", "tags");
         if (totals.pauses != 0) summary += ", " + counted(totals.pauses, "answer", "answers") + " of no text yet";

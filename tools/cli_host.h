@@ -93,6 +93,8 @@ struct SessionOptions {
     const std::vector<uint32_t> *fileOffsets = nullptr;   // its bytes' offsets in the user's file
     bool json = false;
     bool verbose = false;
+    bool quiet = false;           // print no messages (another output takes their place)
+    std::vector<ReceivedMessage> *collected = nullptr;   // when set, every message is kept here
 };
 
 // Opens an instance on `host`, sends the commands, collects and prints every message up to

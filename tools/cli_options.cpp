@@ -95,6 +95,27 @@ const char kModule[] = "Module";
 const char kOutput[] = "Output";
 const char kHostSide[] = "Testing the host side";
 const char kGeneral[] = "";
+#if defined(VELMORA_CLI_BRIDGE)
+const char kBridge[] = "SSML and speech (native builds only)";
+
+bool setInput(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "ssml" || value == "text") {
+        options.ssmlInput = value == "ssml";
+        return true;
+    }
+    error = "--input takes text or ssml, not '" + value + "'";
+    return false;
+}
+
+bool setOutput(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "ssml" || value == "messages") {
+        options.ssmlOutput = value == "ssml";
+        return true;
+    }
+    error = "--output takes messages or ssml, not '" + value + "'";
+    return false;
+}
+#endif
 
 const std::vector<OptionSpec> kOptions = {
     {"--encoding", 'e', "NAME", kInput, "utf-8 (default) or windows-1252", Completion::Choices,
@@ -160,6 +181,26 @@ const std::vector<OptionSpec> kOptions = {
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.hostBuffers = true; }},
     {"--max-messages", 0, "N", kHostSide, "stop after N messages (default: no limit)", Completion::None, {},
      setMaxMessages},
+
+#if defined(VELMORA_CLI_BRIDGE)
+    {"--input", 0, "FORMAT", kBridge,
+     "text (default), or ssml: FILE is an SSML 1.1 document, which becomes\n"
+     "the module's text with control codes; warnings with line and column,\n"
+     "and the bookmark names, on standard error; the tags' file spans are\n"
+     "in the document",
+     Completion::Choices, {"text", "ssml"}, setInput},
+    {"--output", 0, "FORMAT", kBridge,
+     "messages (default), or ssml: each chunk as an SSML document, one per\n"
+     "line, instead of the messages",
+     Completion::Choices, {"messages", "ssml"}, setOutput},
+    {"--speak", 0, "FILE", kBridge,
+     "speak the chunks through espeak-ng (voice es) into the WAV file FILE\n"
+     "and print the time of every bookmark in it",
+     Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
+         o.speakPath = v;
+         return true;
+     }},
+#endif
 
     {"--help", 'h', nullptr, kGeneral, "this text", Completion::None, {},
      [](CliOptions &o, const std::string &, std::string &) { return o.help = true; }},

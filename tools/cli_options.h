@@ -30,6 +30,11 @@ struct CliOptions {
     long maxMessages = 0;                       // 0: no limit
     bool help = false;
     bool version = false;
+    // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
+    bool ssmlInput = false;                     // --input ssml
+    bool ssmlOutput = false;                    // --output ssml
+    std::string speakPath;                      // --speak FILE
+    std::string htmlPath;                       // --html FILE
 };
 
 // Exit codes of the program.

@@ -20,8 +20,15 @@
 #include "cli_module.h"
 #include "cli_options.h"
 #include "cli_text.h"
+#if defined(VELMORA_CLI_BRIDGE)
+#include "cli_bridge.h"
+#endif
 
 namespace {
+
+#if defined(VELMORA_CLI_BRIDGE)
+SsmlSource ssml;   // the document, when the text came from SSML
+#endif
 
 #if defined(_WIN32)
 const char kSamplePath[] = "samples\\muestra.txt";
@@ -157,6 +164,15 @@ bool loadInput(const CliOptions &options, LoadedText &loaded) {
             return false;
         }
     }
+#if defined(VELMORA_CLI_BRIDGE)
+    if (options.ssmlInput) {
+        // XML is UTF-8 or says what it is; the document's own codes are its elements.
+        loaded.encoding = InputEncoding::Utf8;
+        if (!loadSsml(loaded.name, loaded.file, ssml, loaded.offsets)) return false;
+        loaded.text = ssml.input.text;
+        return true;
+    }
+#endif
     if (!convertText(loaded, options.unmappable)) return false;
     if (options.escNotation) loaded.text = expandEscNotation(loaded.text, &loaded.offsets);
     return true;
@@ -204,7 +220,11 @@ int run(const CliOptions &options) {
         return kExitOk;
     }
     if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
-    if (!options.json)
+    bool quiet = false;
+#if defined(VELMORA_CLI_BRIDGE)
+    quiet = options.ssmlOutput;
+#endif
+    if (!options.json && !quiet)
         std::printf("%s | %s, %s\n", firstLine(module.api().vers()).c_str(), name.c_str(),
                     counted(long(text.size()), "byte", "bytes").c_str());
 
@@ -226,7 +246,16 @@ int run(const CliOptions &options) {
     session.fileOffsets = &loaded.offsets;
     session.json = options.json;
     session.verbose = options.verbose;
+    session.quiet = quiet;
+#if defined(VELMORA_CLI_BRIDGE)
+    std::vector<ReceivedMessage> messages;
+    if (bridgeCollects(options)) session.collected = &messages;
+#endif
     int code = runSession(module.api(), host, session, stdout, stderr);
+#if defined(VELMORA_CLI_BRIDGE)
+    if (code == kExitOk && bridgeCollects(options))
+        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, messages);
+#endif
     std::fflush(stdout);
     return code;
 }

@@ -1,0 +1,293 @@
+#include "chunk_text.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "code_pages.h"
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kDc1 = 0x11;
+constexpr unsigned char kSi = 0x0F;
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The length of the code after an ESC at `at` (the ESC not counted), 0 when what follows is
+// no code. Broadly the module's code grammar: a letter and a number, a letter pair, a
+// single letter, a name.
+size_t codeLength(const std::string &input, size_t at) {
+    auto byte = [&](size_t i) -> unsigned char { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
+    auto digitsFrom = [&](size_t i) {
+        size_t n = 0;
+        while (isDigit(byte(i + n))) n++;
+        return n;
+    };
+    unsigned char c = byte(at), next = byte(at + 1);
+    char lower = char(std::tolower(c));
+    if (c == '"') return 1;
+    if (lower == 'e' || lower == 'c' || lower == 'f') return 1;
+    if (c == '@') return next ? 2 : 0;
+    if (c == '/') return next == '+' || next == '~' ? 2 : 1;
+    if (c == '%') {
+        if (!isLetter(next)) return 0;
+        size_t n = 1;
+        while (isLetter(byte(at + n)) || isDigit(byte(at + n)) || byte(at + n) == '_' || byte(at + n) == '$') n++;
+        return n;
+    }
+    if (lower == 's' && (std::tolower(next) == 'f' || std::tolower(next) == 'm')) {
+        size_t n = digitsFrom(at + 2);
+        if (n) return 2 + n;
+    }
+    if (lower == 't' && ((next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F'))) return 2;
+    if (lower == 'a' && (std::tolower(next) == 'f' || std::tolower(next) == 'p')) return 2;
+    if (std::string("mrivswpbtnh").find(lower) != std::string::npos) {
+        size_t n = digitsFrom(at + 1);
+        if (n) return 1 + n;
+    }
+    return 0;
+}
+
+struct KeptByte {
+    unsigned char byte;
+    size_t position;   // in the chunk
+    bool inRegion;     // inside an alternate or verbatim region
+};
+
+// Reads the chunk's bytes, setting the control sequences apart.
+void splitChunk(const std::string &text, std::vector<KeptByte> &kept, std::vector<SequenceAt> &sequences,
+                std::vector<std::pair<size_t, size_t>> &sequenceSpans) {
+    bool inRegion = false;
+    auto at = [&](size_t i) -> unsigned char { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    for (size_t p = 0; p < text.size();) {
+        size_t length = 0;
+        SequenceAt found{EngineSequence::Quote, p, 0};
+        if (at(p) == ' ' && at(p + 1) == kDc1) {
+            unsigned char second = at(p + 2);
+            if (second == '/' && at(p + 3) == '+' && at(p + 4) == ' ') length = 5, found.kind = EngineSequence::Verbatim;
+            else if (second == '/' && at(p + 3) == ' ') length = 4, found.kind = EngineSequence::Alternate;
+            else if (second == '"' && at(p + 3) == ' ') length = 4, found.kind = EngineSequence::Quote;
+            else if ((second == '@' || second == 'P') && at(p + 3) && at(p + 4) == ' ') {
+                length = 5;
+                found.kind = second == '@' ? EngineSequence::PartOfSpeech : EngineSequence::PValue;
+                found.argument = char(at(p + 3));
+            }
+        } else if (at(p) == kDc1 && at(p + 1) == '/' && at(p + 2) == '~') {
+            length = 3, found.kind = EngineSequence::Verbatim2;
+        } else if (at(p) == ' ' && at(p + 1) == kSi && (at(p + 2) == 'S' || at(p + 2) == 'A') && at(p + 3) == ' ') {
+            length = 4, found.kind = at(p + 2) == 'S' ? EngineSequence::Spell : EngineSequence::Pronunciation;
+        }
+        if (length == 0) {
+            kept.push_back({at(p), p, inRegion});
+            p++;
+            continue;
+        }
+        if (found.kind == EngineSequence::Alternate || found.kind == EngineSequence::Verbatim ||
+            found.kind == EngineSequence::Verbatim2)
+            inRegion = !inRegion;
+        sequences.push_back(found);
+        sequenceSpans.push_back({p, p + length});
+        p += length;
+    }
+}
+
+struct InputByte {
+    unsigned char byte;
+    size_t position;   // in the input
+};
+
+// The input bytes of [start, end) that are text, codes left out.
+std::vector<InputByte> inputText(const std::string &input, size_t start, size_t end,
+                                 const std::vector<InputCode> &codes) {
+    std::vector<InputByte> bytes;
+    size_t next = 0;
+    for (size_t p = start; p < end; ++p) {
+        while (next < codes.size() && codes[next].end <= p) next++;
+        if (next < codes.size() && !codes[next].verbatim && codes[next].start <= p) continue;
+        bytes.push_back({static_cast<unsigned char>(input[p]), p});
+    }
+    return bytes;
+}
+
+// The characters worth giving back: printable ones that differ from what the chunk shows.
+bool worthRestoring(unsigned char byte) { return byte >= 0x80 && byte != 0xA0 && byte != 0xAD; }
+
+// Characters that XML cannot carry are left out of the decoded text.
+std::string xmlSafeUtf8(unsigned long codePoint) {
+    if (codePoint < 0x20 && codePoint != '\t' && codePoint != '\n' && codePoint != '\r') return "";
+    if (codePoint == 0x7F) return "";
+    return utf8Encode(codePoint);
+}
+
+// Aligns the chunk's bytes with its input (a longest common subsequence, where an input
+// character matches the bytes the module's conversion makes of it), and returns for each
+// kept byte the input byte it came from, or -1.
+std::vector<long> alignWithInput(const std::vector<KeptByte> &kept, const std::vector<InputByte> &source) {
+    size_t n = kept.size(), m = source.size();
+    std::vector<long> from(n, -1);
+    // Beyond this the table would take too much memory; the text is then shown as the
+    // module wrote it.
+    if (n == 0 || m == 0 || n * m > 8000000) return from;
+    std::vector<uint16_t> best((n + 1) * (m + 1), 0);
+    auto cell = [&](size_t i, size_t j) -> uint16_t & { return best[i * (m + 1) + j]; };
+    auto formLength = [&](size_t i, size_t j) -> size_t {
+        std::string form = moduleForm(source[j].byte, kept[i].inRegion);
+        if (i + form.size() > n) return 0;
+        for (size_t k = 0; k < form.size(); ++k)
+            if (kept[i + k].byte != static_cast<unsigned char>(form[k])) return 0;
+        return form.size();
+    };
+    for (size_t i = n; i-- > 0;) {
+        for (size_t j = m; j-- > 0;) {
+            uint16_t value = std::max(cell(i + 1, j), cell(i, j + 1));
+            size_t length = formLength(i, j);
+            if (length) value = std::max<uint16_t>(value, uint16_t(1 + cell(i + length, j + 1)));
+            cell(i, j) = value;
+        }
+    }
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        size_t length = formLength(i, j);
+        if (length && cell(i, j) == 1 + cell(i + length, j + 1)) {
+            from[i] = long(j);
+            for (size_t k = 1; k < length; ++k) from[i + k] = -2;   // part of the same character
+            i += length;
+            j++;
+        } else if (cell(i, j) == cell(i + 1, j)) {
+            i++;
+        } else {
+            j++;
+        }
+    }
+    return from;
+}
+
+bool endsSentence(const std::string &utf8) {
+    size_t last = utf8.find_last_not_of(" \t\r\n");
+    return last != std::string::npos && std::string(".!?:;").find(utf8[last]) != std::string::npos;
+}
+
+}  // namespace
+
+uint32_t chunkKind(const BridgeChunk &chunk) {
+    if (chunk.tags.empty() || chunk.tags[0].type != kTagSummary) return 0;
+    return chunk.tags[0].value & 0xFF;
+}
+
+long chunkPosition(const BridgeChunk &chunk, const BridgeTag &tag) {
+    if (chunk.tags.empty()) return 0;
+    return long(tag.outStart) - long(chunk.tags[0].outStart);
+}
+
+std::vector<InputCode> findInputCodes(const std::string &input) {
+    std::vector<InputCode> codes;
+    for (size_t p = 0; p < input.size(); ++p) {
+        if (static_cast<unsigned char>(input[p]) != kEsc) continue;
+        size_t end;
+        if (p + 1 < input.size() && input[p + 1] == '\\') {
+            size_t close = input.find('\\', p + 2);
+            end = close == std::string::npos ? input.size() : close + 1;
+        } else {
+            end = std::min(input.size(), p + 1 + codeLength(input, p + 1));
+        }
+        codes.push_back({p, end, input.substr(p + 1, end - p - 1), false});
+        std::string text = codes.back().text;
+        if (text == "/+" || text == "/~") {
+            // A verbatim region: its bytes are text up to the same code again.
+            std::string closer = "\x1B" + text;
+            size_t close = input.find(closer, end);
+            size_t regionEnd = close == std::string::npos ? input.size() : close;
+            if (regionEnd > end) codes.push_back({end, regionEnd, input.substr(end, regionEnd - end), true});
+            if (close != std::string::npos) codes.push_back({close, close + 3, text, false});
+            p = (close == std::string::npos ? input.size() : close + 3) - 1;
+            continue;
+        }
+        p = end - 1;
+    }
+    return codes;
+}
+
+DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
+    DecodedChunk decoded;
+    std::vector<KeptByte> kept;
+    std::vector<std::pair<size_t, size_t>> sequenceSpans;
+    splitChunk(chunk.text, kept, decoded.sequences, sequenceSpans);
+
+    size_t start = 0, end = 0;
+    if (!chunk.tags.empty() && chunk.tags[0].type == kTagSummary) {
+        start = std::min(input.size(), size_t(std::max(0, chunk.tags[0].inStart)));
+        end = std::min(input.size(), start + size_t(std::max(0, chunk.tags[0].inLength)));
+    }
+    std::vector<InputCode> codes = findInputCodes(input);
+    std::vector<InputByte> source = inputText(input, start, end, codes);
+    std::vector<long> from = alignWithInput(kept, source);
+
+    decoded.inputUsed.assign(end - start, false);
+    for (const InputCode &code : codes)
+        for (size_t p = std::max(code.start, start); p < std::min(code.end, end); ++p)
+            if (!code.verbatim) decoded.inputUsed[p - start] = true;   // codes are never "dropped"
+
+    decoded.textAt.assign(chunk.text.size() + 1, 0);
+    size_t next = 0;         // next kept byte
+    bool restored = false;   // the current input character came back in place of its bytes
+    for (size_t p = 0; p <= chunk.text.size(); ++p) {
+        decoded.textAt[p] = decoded.utf8.size();
+        if (next >= kept.size() || kept[next].position != p) continue;
+        long j = from[next++];
+        if (j == -2 && restored) continue;
+        restored = j >= 0 && worthRestoring(source[size_t(j)].byte);
+        if (j >= 0) decoded.inputUsed[source[size_t(j)].position - start] = true;
+        if (restored) decoded.utf8 += utf8Encode(codePointOfWindows1252(source[size_t(j)].byte));
+        else decoded.utf8 += xmlSafeUtf8(cp437CodePoint(kept[next - 1].byte));
+    }
+    return decoded;
+}
+
+std::string endReason(const std::vector<BridgeChunk> &chunks, size_t index, const std::string &input) {
+    const BridgeChunk &chunk = chunks[index];
+    switch (chunkKind(chunk)) {
+        case kKindBeep: return "beep, a chunk of its own";
+        case kKindTone: return "tone, a chunk of its own";
+        case kKindArticulation: return "articulation, a chunk of its own";
+        case kKindName: return "name code, a chunk of its own";
+        case kKindReset: return "reset, a chunk of its own";
+        default: break;
+    }
+    if (index + 1 >= chunks.size()) return "end of text";
+    const BridgeChunk &next = chunks[index + 1];
+    switch (chunkKind(next)) {
+        case kKindBeep: return "before a beep";
+        case kKindTone: return "before a tone";
+        case kKindArticulation: return "before an articulation code";
+        case kKindName: return "before a name code";
+        case kKindReset: return "before a reset";
+        default: break;
+    }
+    if (chunkKind(next) == 0) return "end of text";
+    if ((next.tags[0].value >> 16) != 0) return "before a speaker code";
+    for (const BridgeTag &tag : next.tags) {
+        if (chunkPosition(next, tag) != 0) break;
+        if (tag.type == kTagWait) return "before a wait";
+        if (tag.type == kTagProsody && (tag.value & 0xFFFF) == kProsodyS) return "before an S value";
+        if (tag.type == kTagProsody && (tag.value & 0xFFFF) == kProsodyStyle) return "before a style";
+    }
+    // What lies between the two chunks in the input tells the rest.
+    size_t from = size_t(std::max(0, chunk.tags[0].inStart + chunk.tags[0].inLength));
+    size_t to = size_t(std::max(0, next.tags[0].inStart));
+    if (from > to) std::swap(from, to);
+    std::string between = input.substr(std::min(from, input.size()), to - std::min(from, to));
+    if (from >= 1 && from <= input.size()) between.insert(0, input.substr(from - 1, 1));
+    for (const InputCode &code : findInputCodes(between)) {
+        char letter = char(std::tolower(code.text.empty() ? 0 : code.text[0]));
+        if (letter == 'e' && code.text.size() == 1) return "flush code";
+        if (letter == 'm') return "read mode code";
+        if (code.text == "/" || code.text == "/+" || code.text == "/~") return "text mode code";
+    }
+    if (between.find("\n\n") != std::string::npos || between.find("\n\r\n") != std::string::npos ||
+        between.find("\n \n") != std::string::npos)
+        return "blank line";
+    std::string text = decodeChunk(chunk, input).utf8;
+    if (endsSentence(text)) return "sentence end";
+    if (chunk.text.size() + 16 >= 1280) return "chunk full";
+    return "read mode";
+}

@@ -1,0 +1,151 @@
+#include "speech.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ssml_out.h"
+
+namespace {
+
+// espeak-ng hands the audio and the events to a callback with no user pointer; one text is
+// spoken at a time, and this is where it goes.
+struct Recording {
+    std::vector<int16_t> samples;
+    size_t callStart = 0;   // samples before the current synthesis call
+    std::vector<std::pair<std::string, size_t>> marks;   // name, sample
+    int sampleRate = 22050;
+};
+Recording *recording = nullptr;
+
+int receive(short *wave, int count, espeak_EVENT *events) {
+    for (espeak_EVENT *event = events; event != nullptr && event->type != espeakEVENT_LIST_TERMINATED; ++event) {
+        if (event->type != espeakEVENT_MARK || event->id.name == nullptr) continue;
+        // Positions count from the start of each synthesis call.
+        size_t sample = recording->callStart + size_t(event->audio_position) * size_t(recording->sampleRate) / 1000;
+        recording->marks.push_back({event->id.name, sample});
+    }
+    if (wave != nullptr && count > 0) recording->samples.insert(recording->samples.end(), wave, wave + count);
+    return 0;
+}
+
+void appendTone(Recording &out, int frequency, int milliseconds) {
+    size_t count = size_t(out.sampleRate) * size_t(milliseconds) / 1000;
+    for (size_t i = 0; i < count; ++i)
+        out.samples.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * frequency * double(i) / out.sampleRate))));
+}
+
+int digitOf(uint32_t summary) {
+    int c = int((summary >> 8) & 0xFF);
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
+// espeak-ng's Spanish voice has no female form of its own, and its SSML <voice> finds
+// none; its variants give the speakers: f1 to f5, m1 to m7, and the plain voice for M1.
+std::string voiceName(char letter, int number) {
+    if (letter == 'F') return "es+f" + std::to_string(std::min(5, std::max(1, number)));
+    if (number <= 1) return "es";
+    return "es+m" + std::to_string(std::min(7, number));
+}
+
+void stopEspeak() { espeak_Terminate(); }
+
+// espeak-ng starts once per process: started again after espeak_Terminate, it waits for
+// ever in espeak_Synchronize. Its sample rate, or 0 when it could not start.
+int startEspeak() {
+    static const int rate = [] {
+        int started = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
+        if (started > 0) std::atexit(stopEspeak);
+        return started > 0 ? started : 0;
+    }();
+    return rate;
+}
+
+void putLittleEndian(FILE *file, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
+}
+
+}  // namespace
+
+bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::fputs("RIFF", file);
+    putLittleEndian(file, 36 + dataBytes, 4);
+    std::fputs("WAVEfmt ", file);
+    putLittleEndian(file, 16, 4);
+    putLittleEndian(file, 1, 2);   // PCM
+    putLittleEndian(file, 1, 2);   // mono
+    putLittleEndian(file, uint32_t(sampleRate), 4);
+    putLittleEndian(file, uint32_t(sampleRate) * 2, 4);
+    putLittleEndian(file, 2, 2);
+    putLittleEndian(file, 16, 2);
+    std::fputs("data", file);
+    putLittleEndian(file, dataBytes, 4);
+    for (int16_t sample : samples) putLittleEndian(file, uint16_t(sample), 2);
+    bool ok = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
+                         const std::vector<std::string> *markNames, const std::string &wavPath) {
+    SpeechResult result;
+    int rate = startEspeak();
+    if (rate <= 0) {
+        result.error = "espeak-ng could not start (is espeak-ng-data installed?)";
+        return result;
+    }
+    Recording out;
+    out.sampleRate = rate;
+    recording = &out;
+    espeak_SetSynthCallback(receive);
+    if (espeak_SetVoiceByName("es") != EE_OK) {
+        recording = nullptr;
+        result.error = "espeak-ng has no Spanish voice \"es\"";
+        return result;
+    }
+    SsmlWriter writer(markNames);
+    writer.leaveOutVoices();
+    std::string voice = "es";
+    for (const BridgeChunk &chunk : chunks) {
+        std::string document = writer.write(chunk, input);
+        std::string wanted = voiceName(writer.speakerLetter(), writer.speakerNumber());
+        if (wanted != voice && espeak_SetVoiceByName(wanted.c_str()) == EE_OK) voice = wanted;
+        uint32_t kind = chunkKind(chunk);
+        if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), 100);
+        else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), 200);
+        if (kind != kKindText && document.find("<mark") == std::string::npos) continue;
+        out.callStart = out.samples.size();
+        espeak_ERROR synthesized = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER, 0,
+                                                espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
+        if (synthesized != EE_OK || espeak_Synchronize() != EE_OK) {
+            result.error = "espeak-ng failed on a chunk";
+            break;
+        }
+    }
+    recording = nullptr;
+    if (!result.error.empty()) return result;
+    for (auto &[name, sample] : out.marks) {
+        uint32_t number = 0;
+        if (markNames != nullptr)
+            for (size_t i = 0; i < markNames->size(); ++i)
+                if ((*markNames)[i] == name) number = uint32_t(i + 1);
+        if (markNames == nullptr || number == 0) number = uint32_t(std::strtoul(name.c_str(), nullptr, 10));
+        result.marks.push_back({number, name, double(sample) / out.sampleRate});
+    }
+    if (!writeWav(wavPath, out.samples, out.sampleRate)) {
+        result.error = "cannot write " + wavPath;
+        return result;
+    }
+    result.ok = true;
+    result.sampleRate = out.sampleRate;
+    result.samples = out.samples.size();
+    return result;
+}

@@ -1,0 +1,33 @@
+// What velmora-cli does through the bridge: SSML in and out, and speech. Native builds only:
+// the bridge's libraries do not exist for Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli_format.h"
+#include "cli_options.h"
+#include "ssml_in.h"
+
+// An SSML document and the module's text made from it.
+struct SsmlSource {
+    std::string name;
+    std::string document;
+    SsmlInput input;
+};
+
+// Reads the SSML document `document` into `source`, and gives for every byte of the module's
+// text and its end the document offset it came from. False after the error has been
+// reported: then nothing is to be spoken. Warnings and the bookmark names go to standard
+// error.
+bool loadSsml(const std::string &name, const std::string &document, SsmlSource &source,
+              std::vector<uint32_t> &offsets);
+
+// Whether the messages are to be kept for the bridge once the text has been run.
+bool bridgeCollects(const CliOptions &options);
+
+// What the bridge does once the text has been run: SSML per chunk on standard output and
+// the speech file. `source` is null unless the text came from SSML. Returns the exit code.
+int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
+                 const std::vector<ReceivedMessage> &messages);
