@@ -305,9 +305,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // ended. A reset, a failure or the end of a text starts the count again.
         if (result != VM_OK) spanEnd = 0;
         if (result == VM_OK && tags && tags->type == VM_TAG_SUMMARY && (tags->value & 0xFF) == 1 && block.slot[0].size > 0) {
-            FUZZ_CHECK(tags->inStart >= spanEnd, "a text chunk's input starts at %u, before the last one's end at %llu",
-                       tags->inStart, (unsigned long long)spanEnd);
-            spanEnd = uint64_t(tags->inStart) + uint32_t(tags->inLength);
+            // Positions are unsigned 32-bit numbers (the %u below reads them so too).
+            uint64_t spanStart = uint32_t(tags->inStart);
+            FUZZ_CHECK(spanStart >= spanEnd, "a text chunk's input starts at %u, before the last one's end at %llu",
+                       uint32_t(tags->inStart), (unsigned long long)spanEnd);
+            spanEnd = spanStart + uint32_t(tags->inLength);
         }
 
         int supplied = 0;

@@ -29,6 +29,14 @@ extern "C" {
 #define VM_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* ---- Version ----------------------------------------------------------------------- */
+/* The version of this header and of the library built with it; the build checks it
+ * against its own. stdVers() returns the module's banner, which keeps its own wording. */
+#define VM_VERSION_MAJOR 2
+#define VM_VERSION_MINOR 1
+#define VM_VERSION_PATCH 5
+#define VM_VERSION_STRING "2.1.5"
+
 /* ---- Result codes, shared by all entry points ------------------------------------- */
 #define VM_OK                 0    /* success */
 #define VM_OPEN_FAILED      (-1)   /* stdOpen: no slot free, or the new instance failed */
@@ -77,6 +85,47 @@ extern "C" {
 #define VM_TAG_PAUSE           32
 #define VM_TAG_WAIT           128
 #define VM_DEFAULT_TAG_MASK 0xFFF9
+
+/* Summary tag value (type VM_TAG_SUMMARY): byte 0 the kind, byte 1 a detail, byte 2 the
+ * speaker letter, byte 3 the speaker number. */
+#define VM_SUMMARY_KIND(value)            ((uint32_t)(value) & 0xFFu)
+#define VM_SUMMARY_DETAIL(value)          (((uint32_t)(value) >> 8) & 0xFFu)
+#define VM_SUMMARY_SPEAKER_LETTER(value)  (((uint32_t)(value) >> 16) & 0xFFu)
+#define VM_SUMMARY_SPEAKER_NUMBER(value)  (((uint32_t)(value) >> 24) & 0xFFu)
+#define VM_SUMMARY_TEXT          0x01   /* a text chunk; detail 1 */
+#define VM_SUMMARY_NAME          0x02   /* a name code: the chunk is the name in lower case */
+#define VM_SUMMARY_BEEP          0x10   /* no text; detail the digit '0'..'9' */
+#define VM_SUMMARY_TONE          0x20   /* no text; detail the digit '0'..'9' or 'a'..'f' */
+#define VM_SUMMARY_ARTICULATION  0x40   /* the text "A" and the letter F or P as written */
+#define VM_SUMMARY_RESET         0x80   /* no text: back to the defaults */
+/* Speaker letters (byte 2); the number (byte 3) is 1 to 9, 0 where no speaker code stands. */
+#define VM_SPEAKER_NONE          0
+#define VM_SPEAKER_MALE          1      /* written M: <ESC>SM n, Spk=M n */
+#define VM_SPEAKER_FEMALE        2      /* written F: <ESC>SF n, Spk=F n */
+
+/* Prosody tag value (type VM_TAG_PROSODY): the kind in the low 16 bits, the setting in the
+ * high 16 bits. Rate, pitch and S value carry their digit character (VM_DIGIT_BASE + n),
+ * volume the number itself, style one of the VM_STYLE_ codes. */
+#define VM_PROSODY_KIND(value)    ((uint32_t)(value) & 0xFFFFu)
+#define VM_PROSODY_SETTING(value) ((uint32_t)(value) >> 16)
+#define VM_PROSODY_VOLUME        0x0001
+#define VM_PROSODY_PITCH         0x0002
+#define VM_PROSODY_RATE          0x0004
+#define VM_PROSODY_S_VALUE       0x0008 /* the chunk ends before it */
+#define VM_PROSODY_STYLE         0x0010 /* the chunk ends before it */
+#define VM_DIGIT_BASE            0x30   /* '0': rate, pitch, S value and wait travel as digits */
+#define VM_WORD_RUN_VALUE        0x30   /* the value of every word-run tag */
+
+/* Speaking styles of Chr= (VM_PROSODY_STYLE settings). */
+#define VM_STYLE_NORMAL          0
+#define VM_STYLE_CALM            1
+#define VM_STYLE_MONOTONE        2
+#define VM_STYLE_WHISPER         3
+#define VM_STYLE_NOPROSODY       4
+#define VM_STYLE_COMPUTER        5
+#define VM_STYLE_EXCITED         6
+#define VM_STYLE_SINGING         7
+#define VM_STYLE_LOUD            8
 
 /* ---- Records ----------------------------------------------------------------------- */
 
@@ -131,8 +180,12 @@ typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char 
 
 /* Creates an instance. Stores VM_BUFFERS_PER_MESSAGE through bufferCount on every call
  * (bufferCount may be null). callbacks and userData hold count entries; count must be at
- * least 7 with the allocation callback set. reserved1 and reserved2 are never read.
- * Returns the handle, 1 to 64, or VM_OPEN_FAILED (also for null arrays or a count below 7). */
+ * least 7 (VM_REQUIRED_SLOTS), and the required callbacks must be set: allocate (slot 1),
+ * reallocate (slot 2), release (slot 3), allocate tag (slot 4) and the second tag callback
+ * (slot 5, never called). Input (slot 0) and word look-up (slot 6) may be null; slots 7
+ * to 14 are never called. reserved1 and reserved2 are never read. Returns the handle, 1 to
+ * 64, or VM_OPEN_FAILED (also for null arrays, a count below 7 or a required callback
+ * missing). */
 VM_EXPORT int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
                                  int32_t count, int32_t reserved1, int32_t reserved2);
 
@@ -166,6 +219,22 @@ VM_EXPORT int32_t VM_API DllRegisterServer(void);
 
 /* Removes them, and the keys they leave empty. Always VM_OK. */
 VM_EXPORT int32_t VM_API DllUnregisterServer(void);
+
+/* ---- Entry point types ------------------------------------------------------------- */
+
+/* What a host that loads the library at run time declares for GetProcAddress or dlsym;
+ * each matches its entry point above. */
+typedef int32_t     (VM_API *stdOpenFn)(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
+                                        int32_t count, int32_t reserved1, int32_t reserved2);
+typedef int32_t     (VM_API *stdCloseFn)(int32_t handle);
+typedef int32_t     (VM_API *stdSetResourcesFn)(int32_t handle, void *const *callbacks, const uintptr_t *userData,
+                                                int32_t count);
+typedef int32_t     (VM_API *stdGetMessageFn)(int32_t handle, MessageBlock *block, TagNode **tags);
+typedef int32_t     (VM_API *stdCommandFn)(int32_t handle, int32_t argc, const char *const *argv, int32_t replySize,
+                                           char *reply);
+typedef const char *(VM_API *stdVersFn)(void);
+typedef int32_t     (VM_API *DllRegisterServerFn)(void);
+typedef int32_t     (VM_API *DllUnregisterServerFn)(void);
 
 #ifdef __cplusplus
 }

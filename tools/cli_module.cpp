@@ -66,6 +66,8 @@ bool resolve(void *library, const char *name, Fn &fn, std::string &missing) {
 const char *moduleFileName() {
 #if defined(_WIN32)
     return "VELMORA.DLL";
+#elif defined(VELMORA_CLI_LIBRARY)
+    return VELMORA_CLI_LIBRARY;
 #else
     return "libvelmora.so";
 #endif
@@ -126,5 +128,9 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return loadFrom(fromEnvironment, error);
     std::string beside = executableDirectory();
     if (!beside.empty() && loadFrom(beside + moduleFileName(), error)) return true;
+#if defined(VELMORA_CLI_LIBDIR)
+    // Installed: bin/velmora-cli and lib/libvelmora.so.N under one prefix.
+    if (!beside.empty() && loadFrom(beside + "../" VELMORA_CLI_LIBDIR "/" + moduleFileName(), error)) return true;
+#endif
     return loadFrom(moduleFileName(), error);
 }

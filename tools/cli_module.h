@@ -9,21 +9,13 @@
 
 #include "velmora.h"
 
-typedef int32_t(VM_API *OpenFn)(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
-                                int32_t count, int32_t reserved1, int32_t reserved2);
-typedef int32_t(VM_API *CloseFn)(int32_t handle);
-typedef int32_t(VM_API *GetMessageFn)(int32_t handle, MessageBlock *block, TagNode **tags);
-typedef int32_t(VM_API *CommandFn)(int32_t handle, int32_t argc, const char *const *argv, int32_t replySize,
-                                   char *reply);
-typedef const char *(VM_API *VersFn)(void);
-
 // The entry points the command-line host uses.
 struct ModuleApi {
-    OpenFn open = nullptr;
-    CloseFn close = nullptr;
-    GetMessageFn getMessage = nullptr;
-    CommandFn command = nullptr;
-    VersFn vers = nullptr;
+    stdOpenFn open = nullptr;
+    stdCloseFn close = nullptr;
+    stdGetMessageFn getMessage = nullptr;
+    stdCommandFn command = nullptr;
+    stdVersFn vers = nullptr;
 };
 
 // The library's file name on this platform (libvelmora.so or VELMORA.DLL).

@@ -56,6 +56,12 @@ protected:
     void TearDown() override { FreeLibrary(module); }
     FARPROC byOrdinal(int ordinal) { return GetProcAddress(module, MAKEINTRESOURCEA(ordinal)); }
     FARPROC byName(const char *name) { return GetProcAddress(module, name); }
+    // GetProcAddress's FARPROC to the entry point's own type. The detour through the plain
+    // function pointer type tells the compiler the cast is meant.
+    template <typename Fn>
+    static Fn entry(FARPROC address) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
+    }
     HMODULE module = nullptr;
 };
 
@@ -75,13 +81,13 @@ TEST_F(LoadedDll, EveryExportResolvesByNameAndByItsOrdinal) {
 }
 
 TEST_F(LoadedDll, AHostDrivesAnInstanceThroughStdcallPointers) {
-    auto open = reinterpret_cast<OpenFn>(byOrdinal(4));
-    auto close = reinterpret_cast<CloseFn>(byOrdinal(1));
-    auto setResources = reinterpret_cast<SetResourcesFn>(byOrdinal(5));
-    auto getMessage = reinterpret_cast<GetMessageFn>(byOrdinal(3));
-    auto command = reinterpret_cast<CommandFn>(byOrdinal(2));
-    auto vers = reinterpret_cast<VersFn>(byOrdinal(6));
-    auto unregister = reinterpret_cast<RegisterFn>(byName("DllUnregisterServer"));
+    auto open = entry<OpenFn>(byOrdinal(4));
+    auto close = entry<CloseFn>(byOrdinal(1));
+    auto setResources = entry<SetResourcesFn>(byOrdinal(5));
+    auto getMessage = entry<GetMessageFn>(byOrdinal(3));
+    auto command = entry<CommandFn>(byOrdinal(2));
+    auto vers = entry<VersFn>(byOrdinal(6));
+    auto unregister = entry<RegisterFn>(byName("DllUnregisterServer"));
     ASSERT_TRUE(open && close && setResources && getMessage && command && vers && unregister);
 
     EXPECT_EQ(std::string(vers()).rfind("VELMORA (Spa ESP) V2.01.05\n", 0), 0u);

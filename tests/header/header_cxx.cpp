@@ -1,0 +1,19 @@
+// velmora.h as a C++ host sees it: compiled with -Wall -Wextra -pedantic -Werror, so it
+// cannot warn in a C++ host either; the entry points' typedefs fit them exactly.
+#include "velmora.h"
+
+#include <type_traits>
+
+static_assert(std::is_same<stdOpenFn, decltype(&stdOpen)>::value, "stdOpenFn");
+static_assert(std::is_same<stdCloseFn, decltype(&stdClose)>::value, "stdCloseFn");
+static_assert(std::is_same<stdSetResourcesFn, decltype(&stdSetResources)>::value, "stdSetResourcesFn");
+static_assert(std::is_same<stdGetMessageFn, decltype(&stdGetMessage)>::value, "stdGetMessageFn");
+static_assert(std::is_same<stdCommandFn, decltype(&stdCommand)>::value, "stdCommandFn");
+static_assert(std::is_same<stdVersFn, decltype(&stdVers)>::value, "stdVersFn");
+static_assert(std::is_same<DllRegisterServerFn, decltype(&DllRegisterServer)>::value, "DllRegisterServerFn");
+static_assert(std::is_same<DllUnregisterServerFn, decltype(&DllUnregisterServer)>::value, "DllUnregisterServerFn");
+static_assert(VM_VERSION_MAJOR == EXPECTED_VERSION_MAJOR && VM_VERSION_MINOR == EXPECTED_VERSION_MINOR &&
+                  VM_VERSION_PATCH == EXPECTED_VERSION_PATCH,
+              "the header's version is the build's");
+
+int main() { return stdClose(0) == VM_BAD_HANDLE ? 0 : 1; }
