@@ -4,6 +4,16 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh native
-cmake --preset linux-release >/dev/null
-cmake --build --preset linux-release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build is quiet when it works; when it fails, its own output says why.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake --preset linux-release && cmake --build --preset linux-release -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (above)" >&2
+  exit 1
+fi
+rm -f "$log"
+trap - EXIT
+# Without a file and with nothing piped in, the bundled sample.
+if [ $# -eq 0 ] && [ -t 0 ]; then set -- --sample; fi
 exec build/linux-release/bin/velmora-cli "$@"

@@ -275,13 +275,36 @@ std::string spellings(const OptionSpec &option) {
     return out;
 }
 
-// Each line of `text` after the first, indented by `indent` spaces.
-std::string indented(const std::string &text, size_t indent) {
-    std::string out;
+// Columns a UTF-8 text takes: one per character.
+size_t columns(const std::string &text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// `text` filled into lines of at most `width` columns, every line after the first indented
+// by `indent` spaces; the line breaks written in the table count as blanks.
+std::string indented(const std::string &text, size_t indent, size_t width) {
+    std::string out, word;
+    size_t used = 0;
+    auto place = [&]() {
+        if (word.empty()) return;
+        if (used > 0 && used + 1 + columns(word) > width) {
+            out += "\n" + std::string(indent, ' ');
+            used = 0;
+        } else if (used > 0) {
+            out += ' ';
+            used++;
+        }
+        out += word;
+        used += columns(word);
+        word.clear();
+    };
     for (char c : text) {
-        out += c;
-        if (c == '\n') out.append(indent, ' ');
+        if (c == ' ' || c == '\n') place();
+        else word += c;
     }
+    place();
     return out;
 }
 
@@ -365,7 +388,7 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
 }
 
 std::string usageText() {
-    const size_t kColumn = 25;
+    const size_t kColumn = 25, kWidth = 79;
     std::string out = "Usage: velmora-cli [options] [FILE]\n\n";
     out += programDescription();
     const char *group = nullptr;
@@ -376,7 +399,7 @@ std::string usageText() {
         }
         std::string left = "  " + spellings(option);
         left += left.size() + 2 <= kColumn ? std::string(kColumn - left.size(), ' ') : "\n" + std::string(kColumn, ' ');
-        out += left + indented(option.help, kColumn) + "\n";
+        out += left + indented(option.help, kColumn, kWidth - kColumn) + "\n";
     }
     for (const HelpSection &section : kSections) out += std::string("\n") + section.title + ":\n" + section.text;
     return out;

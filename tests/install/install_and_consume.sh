@@ -54,15 +54,19 @@ run() {
 }
 
 expected="version $version"
-for way in package pkg-config; do
+ways="package pkg-config"
+# Natively also as part of another project's tree (add_subdirectory, as FetchContent does).
+[ -z "$toolchain" ] && ways="$ways add_subdirectory"
+for way in $ways; do
     args=(-G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release)
     [ -n "$toolchain" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
     [ "$way" = pkg-config ] && args+=(-DUSE_PKG_CONFIG=ON)
+    [ "$way" = add_subdirectory ] && args+=(-DVELMORA_SOURCE="$source")
     # pkg-config finds the prefix's file only through PKG_CONFIG_PATH (CMAKE_PREFIX_PATH also
     # feeds it, but the cross build must not see the machine's own .pc files).
     if ! PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" cmake -S "$source/tests/install/consumer" -B "$work/$way" \
             "${args[@]}" >"$work/$way.log" 2>&1 ||
-       ! cmake --build "$work/$way" >>"$work/$way.log" 2>&1; then
+       ! cmake --build "$work/$way" -j 6 >>"$work/$way.log" 2>&1; then
         fail "the consumer does not build by $way"
         tail -n 20 "$work/$way.log"
         continue
@@ -82,5 +86,5 @@ include=$(echo "$flags" | tr ' ' '\n' | sed -n 's/^-I//p')
 [ "$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --modversion velmora)" = "$version" ] ||
     fail "pkg-config --modversion is not $version"
 
-[ "$failures" -eq 0 ] && echo "PASS: installed into a prefix; a consumer builds by find_package and by pkg-config"
+[ "$failures" -eq 0 ] && echo "PASS: installed into a prefix; a consumer builds by $ways"
 [ "$failures" -eq 0 ]
