@@ -12,12 +12,21 @@ struct HostResources {
     uintptr_t userData[VM_RESOURCE_SLOTS];
 };
 
-// Working memory is always kind 2; only the driver's message buffers are kind 1.
-void *hostAllocate(const HostResources &res, uint32_t size, int32_t kind = VM_KIND_WORKING);
-void *hostReallocate(const HostResources &res, void *block, uint32_t size);
-void hostRelease(const HostResources &res, void *block);
-
 template <typename Fn>
 inline Fn hostCallback(const HostResources &res, int slot) {
     return reinterpret_cast<Fn>(res.callbacks[slot]);
+}
+
+// Working memory is always kind 2; only the driver's message buffers are kind 1. The
+// allocation and the release are inline: every word and every marker makes them.
+inline void *hostAllocate(const HostResources &res, uint32_t size, int32_t kind = VM_KIND_WORKING) {
+    AllocateFn fn = hostCallback<AllocateFn>(res, VM_SLOT_ALLOCATE);
+    return fn ? fn(res.userData[VM_SLOT_ALLOCATE], size, kind) : nullptr;
+}
+
+void *hostReallocate(const HostResources &res, void *block, uint32_t size);
+
+inline void hostRelease(const HostResources &res, void *block) {
+    ReleaseFn fn = hostCallback<ReleaseFn>(res, VM_SLOT_RELEASE);
+    if (fn && block) fn(res.userData[VM_SLOT_RELEASE], block);
 }

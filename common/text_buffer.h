@@ -26,13 +26,39 @@ inline uint32_t textBufferRemaining(const TextBuffer &buffer) {
 void textBufferCompact(TextBuffer &buffer);
 // The general append: compacts, grows, refuses what would pass the limit.
 bool textBufferGrowAndAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count);
+// Copies `count` bytes. Words are a few bytes long, and a call of the C library's copy
+// costs more than they do: up to 16 bytes are moved here in two overlapping loads and
+// stores of 8 or 4 bytes, or byte by byte, never touching a byte outside either range.
+inline void copyBytes(char *to, const char *from, uint32_t count) {
+    if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        // 1 to 3 bytes: the first, the middle and the last, which between them are all.
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 // Appends `count` bytes; the bytes must hold no NUL. False leaves the buffer as it was.
 // Nearly every append (a word, a space) goes into a buffer that has room and nothing read
 // out, and the scanner makes one per token: that case is done here, without a call.
 inline bool textBufferAppend(const HostResources &res, TextBuffer &buffer, const char *bytes, uint32_t count) {
     uint32_t length = uint32_t(buffer.length) + count;
     if (buffer.text && buffer.readPos == 0 && count < buffer.capacity && length < buffer.capacity) {
-        std::memcpy(buffer.text + buffer.length, bytes, count);
+        copyBytes(buffer.text + buffer.length, bytes, count);
         buffer.length = uint16_t(length);
         buffer.text[length] = '\0';
         return true;

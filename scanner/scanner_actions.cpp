@@ -409,12 +409,18 @@ void TextScanner::singleMark() {
 
 // One line end or one blank of INITIAL: one plain space, and the next word starts a run.
 void TextScanner::blank() {
-    blankFrom_ = inPos_;
-    blankTo_ = inPos_ + uint32_t(yyleng);
-    appendOutput(" ", 1);
-    inPos_ += uint32_t(yyleng);
-    newRun_ = true;
+    oneBlank(uint32_t(yyleng));
     if (yytext[0] == ' ' || yytext[0] == '\xA0') takeBlankRun();
+}
+
+// The blank itself, of `length` input bytes. The fast path takes it alone before a word,
+// where no run of blanks follows.
+void TextScanner::oneBlank(uint32_t length) {
+    blankFrom_ = inPos_;
+    blankTo_ = inPos_ + length;
+    appendOutput(" ", 1);
+    inPos_ += length;
+    newRun_ = true;
 }
 
 // ---- Runs taken in one step -------------------------------------------------------------------

@@ -12,7 +12,9 @@
 namespace {
 
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
-enum : uint8_t { kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32 };
+enum : uint8_t {
+    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64
+};
 
 struct ByteClasses {
     uint8_t of[256];
@@ -43,6 +45,7 @@ struct ByteClasses {
         range(0xBF, 0xD6, kOpenByte);
         range(0xD8, 0xDE, kOpenByte);
         range(0x30, 0x39, kDigitByte);
+        range(0x41, 0x5A, kCapital);
         // DASH and OPENBRACKET: after a gap they begin matches longer than one byte
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
     }
@@ -52,9 +55,15 @@ constexpr ByteClasses kClasses;
 inline uint8_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
 inline bool isWordByte(const char *p) { return classOf(p) & kWordByte; }
 
-// The word bytes from p on; `end` when they reach it.
-inline const char *wordEnd(const char *p, const char *end) {
-    while (p < end && isWordByte(p)) ++p;
+// The word bytes from p on; `end` when they reach it. `seen` gathers their classes. The
+// byte at `end` is flex's end-of-buffer NUL, which is no word byte, so the loop needs no
+// bound of its own.
+inline const char *wordEnd(const char *p, uint8_t &seen) {
+    for (;; ++p) {
+        uint8_t c = classOf(p);
+        if (!(c & kWordByte)) break;
+        seen |= c;
+    }
     return p;
 }
 
@@ -82,19 +91,29 @@ void TextScanner::takeToken(char *start, uint32_t length) {
 void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 
 void TextScanner::fastTokens() {
+    takeFastTokens();
+    // As flex keeps it between matches: the byte at the scan position.
+    yy_hold_char = *yy_c_buf_p;
+}
+
+void TextScanner::takeFastTokens() {
     const char *end = bufferedEnd();
+    // flex ends the buffered bytes with its NUL; the word loop stops on it.
+    if (*end != '\0') return;
     for (;;) {
         char *p = yy_c_buf_p;
         if (p >= end) return;
-        switch (startCondition()) {
-        case kInitial: {
+        // flex's own start state, 1 + 2 x the condition, saves the division per token.
+        switch (yy_start) {
+        case 1 + 2 * kInitial: {
             uint8_t first = classOf(p);
             if (first & kWordByte) {
                 // Rules 4 and 101 are the only ones that can match here. A run of word bytes
                 // followed by a byte that is neither a word byte nor a mark is rule 101's
                 // word, whole; followed by one mark and then such a byte, rule 4's word that
                 // ends in the mark (rule 101 would need a word byte after the mark).
-                const char *after = wordEnd(p + 1, end);
+                uint8_t seen = first;
+                const char *after = wordEnd(p + 1, seen);
                 if (after >= end) return;
                 uint8_t next = classOf(after);
                 bool endsInMark = next & kMarkByte;
@@ -107,8 +126,11 @@ void TextScanner::fastTokens() {
                 uint32_t length = uint32_t(after - p);
                 if (blockIsFullFor(wordRoomFor(length))) return;
                 takeToken(p, length);
+                tokenCapitalsKnown_ = true;
+                tokenHasCapital_ = seen & kCapital;
                 if (endsInMark) wordEndingInMark();
                 else word();
+                tokenCapitalsKnown_ = false;
                 untakeToken();
                 continue;
             }
@@ -116,12 +138,12 @@ void TextScanner::fastTokens() {
             uint32_t length = (first & kBlankByte) ? 1 : lineEndAt(p, end);
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
             if (blockIsFullFor(1)) return;
-            takeToken(p, length);
-            blank();
-            untakeToken();
+            // blank() without its look for a run of blanks after it: a word byte follows.
+            oneBlank(length);
+            yy_c_buf_p = p + length;
             continue;
         }
-        case kAfterTerm: {
+        case 1 + 2 * kAfterTerm: {
             // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
             uint32_t length = 0;
             if (classOf(p) & kBlankByte) {
@@ -135,7 +157,7 @@ void TextScanner::fastTokens() {
             untakeToken();
             continue;
         }
-        case kAfterTermGap: {
+        case 1 + 2 * kAfterTermGap: {
             // A word byte after the gap decides (the one-byte rules that follow the gap); the
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
             // which close the block. A dash or an opening bracket may begin a longer match

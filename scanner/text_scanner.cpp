@@ -291,10 +291,3 @@ void TextScanner::wordRunStep(uint32_t length) {
 int TextScanner::handOverFullBlock(ScanTarget &target) {
     return closeAndHandOver(target, kBlockEndLine, kScanBlockEndedLine);
 }
-
-// A word appends itself, or the look-up's reply, which may fill the reply area less the
-// NUL; a dropped word appends nothing.
-uint32_t TextScanner::wordRoomFor(uint32_t length) const {
-    if (length > kLongestWord) return 0;
-    return lookupFn_ ? kReplyAreaSize - 1 : length;
-}

@@ -127,6 +127,7 @@ private:
     // in one mark, and blanks that the buffered bytes fully decide, with the rules' own
     // actions, and leaves the scan position at the first byte it did not take.
     void fastTokens();
+    void takeFastTokens();
     void takeToken(char *start, uint32_t length);
     void untakeToken();
 
@@ -158,7 +159,12 @@ private:
     bool blockIsCrowded() const { return escapeMarkers_ >= kMostEscapeMarkersPerBlock && !markerListEmpty(blockMarkers_); }
     int handOverFullBlock(ScanTarget &target);
     uint32_t wordRoom() const { return wordRoomFor(uint32_t(yyleng)); }
-    uint32_t wordRoomFor(uint32_t length) const;
+    // A word appends itself, or the look-up's reply, which may fill the reply area less the
+    // NUL; a dropped word appends nothing.
+    uint32_t wordRoomFor(uint32_t length) const {
+        if (length > kLongestWord) return 0;
+        return lookupFn_ ? kReplyAreaSize - 1 : length;
+    }
 
     // ---- Escape sequences ------------------------------------------------------------------
     void openCode(int32_t resumeIn);
@@ -219,6 +225,7 @@ private:
     void rememberPiece(bool abbreviates, int16_t first, int16_t last);
     void singleMark();
     void blank();
+    void oneBlank(uint32_t length);
     void termModeBlank();
     void dropBytes();
     int blankLine(ScanTarget &target);
@@ -247,7 +254,11 @@ private:
     enum class ReplyUse { kText, kUnused };
     bool wordLookup(const char *token, uint32_t length, char *reply, uint32_t &replyLength, ReplyUse use);
     int32_t askHost(char *copy, int32_t from, int32_t end, char *reply, uint16_t &count);
-    bool findVariant(char *copy, int32_t length, char *reply, int32_t &start, int32_t &end, uint16_t &count);
+    // mayHoldCapital false: the token holds no ASCII capital, so the lower-case variant
+    // is the copy as it stands.
+    bool findVariant(char *copy, int32_t length, bool mayHoldCapital, char *reply, int32_t &start, int32_t &end,
+                     uint16_t &count);
+    bool plainVariants(char *copy, int32_t length, bool mayHoldCapital, char *reply, uint16_t &count);
     bool shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end, char *reply,
                     uint16_t count, ReplyUse use);
 
@@ -288,4 +299,8 @@ private:
     bool endedInput_ = false;
     uint32_t escapeMarkers_ = 0;   // escape markers made since the open block began
     TokenProgress progress_{};
+    // Set by the fast path around the word it hands to the rules' actions: whether an
+    // ASCII capital stands in it (known only then).
+    bool tokenCapitalsKnown_ = false;
+    bool tokenHasCapital_ = false;
 };

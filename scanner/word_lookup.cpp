@@ -22,11 +22,24 @@ Answer classify(int32_t answer) {
     return Answer::kStop;
 }
 
-bool isAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-// Leading bytes that a variant skips: all but letters, digits, "." and "+".
-bool keepsStart(char c) { return isAsciiLetterOrDigit(c) || c == '.' || c == '+'; }
-// Trailing bytes that a variant skips: the same, and dots too.
-bool keepsEnd(char c) { return isAsciiLetterOrDigit(c) || c == '+'; }
+// What the variants ask of a byte, one table look-up each: leading bytes that a variant
+// skips are all but ASCII letters, digits, "." and "+"; trailing ones the same, and dots.
+enum : uint8_t { kKeepsStart = 1, kKeepsEnd = 2 };
+
+struct VariantBytes {
+    uint8_t of[256];
+    constexpr VariantBytes() : of() {
+        for (int c = 0; c < 256; ++c) {
+            bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            if (letterOrDigit || c == '.' || c == '+') of[c] |= kKeepsStart;
+            if (letterOrDigit || c == '+') of[c] |= kKeepsEnd;
+        }
+    }
+};
+constexpr VariantBytes kVariantBytes;
+
+bool keepsStart(char c) { return kVariantBytes.of[uint8_t(c)] & kKeepsStart; }
+bool keepsEnd(char c) { return kVariantBytes.of[uint8_t(c)] & kKeepsEnd; }
 
 // Reply frames: 0x10 asks for the alternate mode (two bytes each side), 0x11 for a
 // verbatim region (three bytes each side; its third byte "+" picks the region of ESC /+).
@@ -56,8 +69,8 @@ int32_t TextScanner::askHost(char *copy, int32_t from, int32_t end, char *reply,
 
 // The variants, in order, on the working copy of `length` bytes. On a hit, [start, end]
 // (inclusive) is the part that was found; the copy is then lower-cased and cut after it.
-bool TextScanner::findVariant(char *copy, int32_t length, char *reply, int32_t &start, int32_t &end,
-                              uint16_t &count) {
+bool TextScanner::findVariant(char *copy, int32_t length, bool mayHoldCapital, char *reply, int32_t &start,
+                              int32_t &end, uint16_t &count) {
     int32_t s = 0, e = length - 1;
     // 1: as written.
     Answer answer = classify(askHost(copy, 0, length, reply, count));
@@ -84,8 +97,9 @@ bool TextScanner::findVariant(char *copy, int32_t length, char *reply, int32_t &
     // 4: the same part with all the dots that follow it, in lower case (ASCII only).
     while (e + 1 < length && copy[e + 1] == '.') ++e;
     copy[e + 1] = '\0';
-    for (int32_t i = s; i <= e; ++i)
-        if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = char(copy[i] + ('a' - 'A'));
+    if (mayHoldCapital)
+        for (int32_t i = s; i <= e; ++i)
+            if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = char(copy[i] + ('a' - 'A'));
     answer = classify(askHost(copy, s, e + 1, reply, count));
     if (answer != Answer::kMiss) return start = s, end = e, answer == Answer::kHit;
 
@@ -97,6 +111,20 @@ bool TextScanner::findVariant(char *copy, int32_t length, char *reply, int32_t &
         if (hit) return start = s, end = e, true;
     }
     return false;
+}
+
+// Most words begin with a byte that variant 2 keeps and end with one it keeps too (no dot
+// among them): then variants 2, 3 and 5 ask nothing, and variant 4 asks for the whole
+// token in lower case. The copy ends in its NUL already. The same calls as findVariant.
+bool TextScanner::plainVariants(char *copy, int32_t length, bool mayHoldCapital, char *reply, uint16_t &count) {
+    count = 0;
+    Answer answer = classify(lookupFn_(lookupData_, copy, reply, &count));
+    if (answer != Answer::kMiss) return answer == Answer::kHit;
+    if (mayHoldCapital)
+        for (int32_t i = 0; i < length; ++i)
+            if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = char(copy[i] + ('a' - 'A'));
+    count = 0;
+    return classify(lookupFn_(lookupData_, copy, reply, &count)) == Answer::kHit;
 }
 
 // Turns a hit's reply into the text that replaces the whole token: the frame removed
@@ -137,11 +165,16 @@ bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, ui
     if (!lookupFn_ || length == 0 || length > kLongestLookup) return false;
     auto *copy = static_cast<char *>(hostAllocate(resources_, length + 1));
     if (!copy) return false;
-    std::memcpy(copy, token, length);
+    copyBytes(copy, token, length);
     copy[length] = '\0';
     int32_t n = int32_t(length), start = 0, end = n - 1;
     uint16_t count = 0;
-    bool hit = findVariant(copy, n, reply, start, end, count) && shapeReply(token, copy, n, start, end, reply, count, use);
+    // The fast path has seen every byte of its words, and knows whether one is a capital.
+    bool mayHoldCapital = !fastPathsEnabled() || !tokenCapitalsKnown_ || tokenHasCapital_;
+    bool plain = fastPathsEnabled() && keepsStart(copy[0]) && keepsEnd(copy[n - 1]);
+    bool found = plain ? plainVariants(copy, n, mayHoldCapital, reply, count)
+                       : findVariant(copy, n, mayHoldCapital, reply, start, end, count);
+    bool hit = found && shapeReply(token, copy, n, start, end, reply, count, use);
     hostRelease(resources_, copy);
     // The token's own bytes may hold a NUL (a pronunciation tag may); the text ends there.
     if (hit) replyLength = uint32_t(std::strlen(reply));

@@ -102,6 +102,7 @@ const std::vector<std::string> &corpus() {
             "Fin.",
             "Fin. \x1B",
             "a  b   c    d\xA0\xA0 e \n f\n\n\n g",
+            "vive en EE. UU. All\xED trabaja, en el 50 a. C. Su padre; L\xF3pez, S. A. El director etc. Y m\xE1s",
             "\x1B\\Pron=addr\\uno dos \x1B\\Spell=on\\tres\x1B\\Spell=off\\ cuatro\x1B\\Pron=std\\ cinco.",
         };
         for (uint32_t i = 0; i < 12; ++i) texts.push_back(generatedText(1000 + i, 300 + 97 * i, 0));
