@@ -3,6 +3,7 @@
 // 0x0F for spell and pronunciation mode), each at its marker's position, and gives a
 // chunk without text the text its name-code or articulation marker stands for. Runs after
 // character conversion, so the sequences are never converted.
+#include "common/fast_paths.h"
 #include "postproc/chunk_edit.h"
 
 namespace {
@@ -151,6 +152,20 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
     return room ? 0 : -1;
 }
 
+// Whether any marker of the list stands for a sequence in the text; most chunks hold
+// only word runs, tags and the block start, and then the pass has nothing to do.
+bool insertsAnything(const Marker *markers) {
+    for (const Marker *m = markers; m; m = m->next) {
+        switch (m->type) {
+        case kMarkerTextMode: case kMarkerQuote: case kMarkerPartOfSpeech: case kMarkerPValue:
+        case kMarkerSpell: case kMarkerPronunciation:
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void setChunkText(ChunkBuffers &chunk, const uint8_t *bytes, uint32_t length) {
     std::memcpy(chunk.text, bytes, length);
     chunk.text[length] = 0;
@@ -186,5 +201,10 @@ int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers) {
     uint32_t length = chunkLength(chunk);
     if (length >= usableCapacity(chunk)) return -1;
     if (length == 0) return giveEmptyChunkText(chunk, markers);
+    if (fastPathsEnabled() && !insertsAnything(markers)) {
+        // Nothing is inserted, so nothing moves: the walk would only add a shift of 0.
+        chunk.last = uint16_t(length);
+        return 0;
+    }
     return insertIntoText(chunk, markers, length);
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "common/fast_paths.h"
 #include "common/text_buffer.h"
 
 namespace {
@@ -215,13 +216,21 @@ void SpellPass::rewrite(uint32_t from, uint32_t to, uint32_t growth) {
     }
 }
 
+bool opensSpellRegion(const Marker *markers) {
+    for (const Marker *m = markers; m; m = m->next)
+        if (m->type == kMarkerSpell) return true;
+    return false;
+}
+
 }  // namespace
 
 int32_t expandSpellRegionsWith(PendingBlock &block, const HostResources &res, CharacterNameLookup lookup) {
     if (!block.text || !block.markers.head || !lookup) return 0;
     auto *area = static_cast<char *>(hostAllocate(res, kSpellWorkAreaSize));
     if (!area) return 0;
-    SpellPass(block, res, lookup, area).run();
+    // Only a spell marker opens a region (a text-mode marker only resumes one it ended);
+    // most blocks hold none, and then the pass would change nothing.
+    if (!fastPathsEnabled() || opensSpellRegion(block.markers.head)) SpellPass(block, res, lookup, area).run();
     hostRelease(res, area);
     return 0;
 }
