@@ -14,11 +14,9 @@ int signedByte(uint8_t byte) { return byte < 0x80 ? int(byte) : int(byte) - 0x10
 
 int readLittleEndian16(const uint8_t *bytes) { return bytes[0] | bytes[1] << 8; }
 
-// A case flag asks for the case the key's first letter was listed with.
-bool caseAllows(uint8_t flags, uint8_t firstByte) {
-    if (flags & kAbbreviationCapitalFirst) return isCapitalLetter(firstByte);
-    if (flags & kAbbreviationSmallFirst) return !isCapitalLetter(firstByte);
-    return true;
+// The half of an entry's flags that applies to this key's first byte.
+uint8_t flagsFor(uint8_t entryFlags, uint8_t firstByte) {
+    return isCapitalLetter(firstByte) ? entryFlags & 0x0F : uint8_t(entryFlags >> kAbbreviationFlagsOfSmall);
 }
 
 // The entry's number over all lengths, or -1 on a miss.
@@ -52,8 +50,9 @@ int findEntry(const AbbreviationLexicon &lexicon, LexiconWorkArea &work, int fir
 int findAbbreviationIn(const AbbreviationLexicon &lexicon, LexiconWorkArea &work,
                        int16_t &first, int16_t &last) {
     const int entry = findEntry(lexicon, work, first, last);
-    const uint8_t flags = entry >= 0 && lexicon.flags ? lexicon.flags[entry] : 0;
-    const bool hit = entry >= 0 && caseAllows(flags, uint8_t(work.text[first - 1]));
+    const uint8_t flags =
+        entry >= 0 && lexicon.flags ? flagsFor(lexicon.flags[entry], uint8_t(work.text[first - 1])) : 0;
+    const bool hit = entry >= 0 && !(flags & kAbbreviationMisses);
     work.lastResult = hit ? 1 : 0;
     work.lastFlags = hit ? flags : 0;
     return work.lastResult;

@@ -20,13 +20,12 @@ struct LexiconWorkArea {
     uint8_t lastFlags;           // the abbreviation's kAbbreviation... flags after a hit, else 0
 };
 
-// Flags of an abbreviation in the list. The case flags make the case of the key's first
-// letter count where folding it would merge two words ("pp." and "PP."); the sentence-end
-// flag marks an abbreviation that ends its sentence about as often as it abbreviates
-// ("etc."), which therefore ends one where a capital follows, as any other word does.
-constexpr uint8_t kAbbreviationCapitalFirst = 1;   // a hit only with a capital first letter
-constexpr uint8_t kAbbreviationSmallFirst = 2;     // a hit only with a small first letter
+// Flags of an abbreviation, as a hit reports them in lastFlags. A word that ends its
+// sentence about as often as it abbreviates ("etc.") ends one where a capital follows, as
+// any other word does; one that stands before Roman numerals ("s." in "s. XIX") does so
+// too, but not before a Roman numeral.
 constexpr uint8_t kAbbreviationEndsSentence = 4;
+constexpr uint8_t kAbbreviationBeforeRoman = 8;
 
 // Capital letters of Windows-1252: A-Z, \x8A \x8C \x9F, \xC0-\xDE but not the sign \xD7.
 inline bool isCapitalLetter(uint8_t byte) {
@@ -35,8 +34,9 @@ inline bool isCapitalLetter(uint8_t byte) {
 }
 
 // The key is text[first - 1 .. last - 1] (positions from 1). 1 on a hit, 0 on a miss;
-// first and last keep their values; lastFlags holds the hit's flags. A key whose first
-// letter has the other case than its entry's case flag asks for is a miss.
+// first and last keep their values; lastFlags holds the hit's flags. An entry may say
+// that its key misses, or has other flags, when its first letter is a capital, or when it
+// is not: the case of the first letter tells "pp." from "PP." and "s." from "S.".
 int findAbbreviation(LexiconWorkArea &work, int16_t &first, int16_t &last);
 
 // The key is the decimal code of a character, text[first - 1 .. last - 1]. On a hit the

@@ -20,6 +20,12 @@ constexpr int kAbbreviationRecordBytes = 46;      // 2 + 2 + 41 group starts + 1
 constexpr int kAbbreviationRecordStarts = 4;      // offset of start[0] in a record
 constexpr int kAbbreviationPerLengthMax = 128;    // starts are read as signed bytes
 
+// Entry flags: the low four bits hold the flags of a key whose first byte is a capital
+// letter, the high four those of any other key; in each half kAbbreviationMisses makes
+// the key a miss, and the other bits are the flags a hit reports (lexicon.h).
+constexpr uint8_t kAbbreviationMisses = 1;
+constexpr int kAbbreviationFlagsOfSmall = 4;      // shift of the half for other first bytes
+
 // ---- Character names: 4-bit codes, keys of 1 to 3 bytes -----------------------------
 constexpr int kNameKeyMax = 3;
 constexpr int kNameCodeBits = 4;
@@ -44,8 +50,8 @@ struct AbbreviationLexicon {
     const uint8_t *lengthRecords;  // 8 records of kAbbreviationRecordBytes, lengths 1..8
     const uint8_t *entries;        // packed codes of key bytes 2..n, length after length
     uint16_t entryBytes;           // size of entries; nothing past it is read
-    const uint8_t *flags;          // one byte of kAbbreviation... flags per entry, in entry
-                                   // order over all lengths; null: no entry has flags
+    const uint8_t *flags;          // one byte per entry, in entry order over all lengths:
+                                   // kAbbreviationFlags...; null: no entry has flags
 };
 
 struct CharacterNameLexicon {

@@ -332,16 +332,21 @@ void TextScanner::wordEndingInMark() {
     } else {
         appendWordText();
         bool lexiconMark = mark == '.' || mark == ':';
-        if (!lexiconMark || !isAbbreviation()) enterSentenceEnd(mark);
+        if (!lexiconMark || !isAbbreviation()) {
+            enterSentenceEnd(mark);
+            romanStop_ = lexiconMark && (abbrevWork_.lastFlags & kAbbreviationBeforeRoman);
+        }
     }
     inPos_ += length;
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
-// brackets, the inverted marks, dashes and slashes. The abbreviation key starts after them.
+// brackets, the inverted marks and the dashes of dialogue (en and em dash). The
+// abbreviation key starts after them. A hyphen or a slash glued to a word belongs to it:
+// "-v." is an option and "/etc." a path, not the initial "v." and "etc.".
 static bool opensWord(char c) {
     switch (static_cast<unsigned char>(c)) {
-    case '"': case '\'': case '`': case '(': case '[': case '{': case '-': case '/':
+    case '"': case '\'': case '`': case '(': case '[': case '{':
     case 0x82: case 0x84: case 0x8B: case 0x91: case 0x92: case 0x93: case 0x94: case 0x96: case 0x97:
     case 0x9B: case 0xA1: case 0xAB: case 0xBB: case 0xBF:
         return true;
@@ -387,7 +392,7 @@ bool TextScanner::isAbbreviation() {
     int16_t first = 1;
     while (first <= length && opensWord(yytext[first - 1])) ++first;
     const bool found = findJoinedPieces(first, length) || findKey(yytext, first, length) || findLastInitial(length);
-    const bool abbreviates = found && !(abbrevWork_.lastFlags & kAbbreviationEndsSentence);
+    const bool abbreviates = found && !(abbrevWork_.lastFlags & (kAbbreviationEndsSentence | kAbbreviationBeforeRoman));
     rememberPiece(abbreviates, first, length);
     return abbreviates;
 }
@@ -517,6 +522,7 @@ int TextScanner::lineEndInTermMode(ScanTarget &target) {
 void TextScanner::enterSentenceEnd(char mark) {
     setCondition(startCondition() == kAltMode ? kAltAfterTerm : kAfterTerm);
     colonStop_ = mark == ':' || mark == ';';
+    romanStop_ = false;
     currentList_ = &pendingMarkers_;
 }
 
@@ -563,6 +569,14 @@ void TextScanner::noSentenceEndAfterGap() {
 // What opens a sentence after . ! ? and blanks ends the one before; after : ; it does not.
 int TextScanner::openerAfterGap(ScanTarget &target) {
     if (!colonStop_) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
+}
+
+// A Roman numeral goes on with the sentence after an abbreviation that stands before one
+// ("s. XIX"); after any other word it opens a sentence, as a capital does.
+int TextScanner::romanAfterGap(ScanTarget &target) {
+    if (!romanStop_) return openerAfterGap(target);
     noSentenceEndAfterGap();
     return kKeepScanning;
 }

@@ -100,6 +100,7 @@ bool TextScanner::resetScanner(bool full) {
     inPos_ = escInPos_ = outPos_ = escOutPos_ = 0;
     if (full) baseCondition_ = kInitial, spellOn_ = 0, pronAddr_ = 0;
     colonStop_ = false;
+    romanStop_ = false;
     newRun_ = true;
     openRun_ = nullptr;
     tagMarker_ = nullptr;

@@ -240,6 +240,7 @@ private:
     void noSentenceEnd(int32_t textCondition);
     void noSentenceEndAfterGap();
     int openerAfterGap(ScanTarget &target);
+    int romanAfterGap(ScanTarget &target);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 
@@ -277,6 +278,8 @@ private:
     Marker *openRun_ = nullptr;
     bool newRun_ = true;
     bool colonStop_ = false;
+    // The mark ended an abbreviation that stands before Roman numerals ("s." of "s. XIX").
+    bool romanStop_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;

@@ -233,7 +233,7 @@ bool isCapital(uint8_t byte) {
 }
 
 // The scanner starts a key where the word starts, after its opening quotes, brackets,
-// inverted marks, dashes and slashes: at a letter (accented ones included), a digit, '.'
+// inverted marks and dialogue dashes: at a letter (accented ones included), a digit, '.'
 // or '+', which are therefore the only bytes that can be first.
 bool canStartKey(uint8_t byte) {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || isWindows1252Letter(byte) ||
@@ -248,8 +248,12 @@ struct AbbreviationKey {
     std::string bytes;   // Windows-1252
     uint8_t opener;      // first byte with its case folded: what selects the group
     std::vector<uint8_t> packed;
-    uint8_t flags;       // kAbbreviation... flags
+    uint8_t flags;       // both halves: capital first letter, any other first byte
+    bool caseFlag;       // the first letter's case counts: one half says "misses"
 };
+
+uint8_t smallHalf(uint8_t flags) { return uint8_t(flags >> kAbbreviationFlagsOfSmall); }
+uint8_t bothHalves(uint8_t capital, uint8_t small) { return uint8_t(capital | small << kAbbreviationFlagsOfSmall); }
 
 // A source line of the abbreviation list: the key, then optionally a TAB and its flags;
 // '#' starts a comment line (no key can begin with it).
@@ -287,11 +291,12 @@ void checkAbbreviationBytes(const Source &source, const Line &line, const std::s
     }
 }
 
-// The flags after the key: "case" (the first letter's case as written counts) and "end"
-// (the word ends a sentence before a capital), separated by blanks.
-uint8_t parseAbbreviationFlags(const Source &source, const Line &line, const std::string &key,
-                               const std::string &field) {
-    uint8_t flags = 0;
+// The flags after the key, separated by blanks: "case" (the first letter's case as written
+// counts: the key misses with the other case), "end" (the word ends a sentence before a
+// capital) and "roman" (it does too, except before a Roman numeral).
+void parseAbbreviationFlags(const Source &source, const Line &line, const std::string &field,
+                            AbbreviationKey &key) {
+    uint8_t reported = 0;
     size_t at = 0;
     while (at < field.size()) {
         const size_t from = field.find_first_not_of(" \t", at);
@@ -299,28 +304,34 @@ uint8_t parseAbbreviationFlags(const Source &source, const Line &line, const std
         size_t to = field.find_first_of(" \t", from);
         if (to == std::string::npos) to = field.size();
         const std::string word = field.substr(from, to - from);
+        const uint8_t first = uint8_t(key.bytes[0]);
         if (word == "case") {
-            if (!isCapital(uint8_t(key[0])) && !(key[0] >= 'a' && key[0] <= 'z') && !isWindows1252Letter(uint8_t(key[0])))
+            if (!isCapital(first) && !(first >= 'a' && first <= 'z') && !isWindows1252Letter(first))
                 failAt(source, line.number, "\"%s\": the flag case needs a key that begins with a letter",
-                       line.text.c_str());
-            flags |= isCapital(uint8_t(key[0])) ? kAbbreviationCapitalFirst : kAbbreviationSmallFirst;
+                       key.text.c_str());
+            key.caseFlag = true;
         } else if (word == "end") {
-            flags |= kAbbreviationEndsSentence;
+            reported |= kAbbreviationEndsSentence;
+        } else if (word == "roman") {
+            reported |= kAbbreviationBeforeRoman;
         } else {
-            failAt(source, line.number, "unknown flag \"%s\"; the flags are case and end", word.c_str());
+            failAt(source, line.number, "unknown flag \"%s\"; the flags are case, end and roman", word.c_str());
         }
         at = to;
     }
-    return flags;
+    const bool capital = isCapital(uint8_t(key.bytes[0]));
+    if (!key.caseFlag) key.flags = bothHalves(reported, reported);
+    else if (capital) key.flags = bothHalves(reported, kAbbreviationMisses);
+    else key.flags = bothHalves(kAbbreviationMisses, reported);
 }
 
 AbbreviationKey parseAbbreviation(const Source &source, const Line &line) {
     const size_t tab = line.text.find('\t');
     const std::string written = line.text.substr(0, tab);
-    AbbreviationKey key{line.number, written, toWindows1252(source, line, written), 0, {}, 0};
+    AbbreviationKey key{line.number, written, toWindows1252(source, line, written), 0, {}, 0, false};
     if (key.bytes.empty()) failAt(source, line.number, "a TAB before the key");
     checkAbbreviationBytes(source, line, written, key.bytes);
-    if (tab != std::string::npos) key.flags = parseAbbreviationFlags(source, line, key.bytes, line.text.substr(tab + 1));
+    parseAbbreviationFlags(source, line, tab == std::string::npos ? "" : line.text.substr(tab + 1), key);
     key.opener = foldLetter(uint8_t(key.bytes[0]));
     std::vector<uint8_t> codes;
     for (size_t i = 1; i < key.bytes.size(); ++i) codes.push_back(abbreviationCode(uint8_t(key.bytes[i])));
@@ -351,10 +362,19 @@ std::vector<AbbreviationKey> readAbbreviations(const Source &source) {
         const AbbreviationKey &key = keys.back();
         const std::string sameness = std::string(1, char(key.opener)) + char(key.bytes.size());
         auto known = seen.find({sameness, key.packed});
-        if (known != seen.end())
-            failAt(source, line.number,
-                   "\"%s\" is the key \"%s\" of line %d once case and accents are folded",
-                   key.text.c_str(), keys[known->second].text.c_str(), keys[known->second].line);
+        if (known != seen.end()) {
+            // "S." and "s.", both with the flag case: one entry, each half from its line.
+            AbbreviationKey &other = keys[known->second];
+            const bool capital = isCapital(uint8_t(key.bytes[0]));
+            if (!key.caseFlag || !other.caseFlag || capital == isCapital(uint8_t(other.bytes[0])))
+                failAt(source, line.number,
+                       "\"%s\" is the key \"%s\" of line %d once case and accents are folded",
+                       key.text.c_str(), other.text.c_str(), other.line);
+            other.flags = capital ? bothHalves(key.flags & 0x0F, smallHalf(other.flags))
+                                  : bothHalves(other.flags & 0x0F, smallHalf(key.flags));
+            keys.pop_back();
+            continue;
+        }
         seen[{sameness, key.packed}] = keys.size() - 1;
         if (std::find(openers.begin(), openers.end(), key.opener) == openers.end()) {
             if (int(openers.size()) == kAbbreviationGroups)
@@ -433,19 +453,21 @@ std::string emitAbbreviations(const std::string &sourcePath, const AbbreviationL
     for (int length = 1; length <= kAbbreviationKeyMax; ++length)
         perLength += formatted(" %d", layout.perLength[length]);
     std::string out;
-    int capitalFirst = 0, smallFirst = 0, endsSentence = 0;
+    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0;
     for (const AbbreviationKey &key : layout.keys) {
-        capitalFirst += (key.flags & kAbbreviationCapitalFirst) != 0;
-        smallFirst += (key.flags & kAbbreviationSmallFirst) != 0;
-        endsSentence += (key.flags & kAbbreviationEndsSentence) != 0;
+        const uint8_t either = uint8_t((key.flags & 0x0F) | smallHalf(key.flags));
+        capitalOnly += (smallHalf(key.flags) & kAbbreviationMisses) != 0;
+        smallOnly += (key.flags & kAbbreviationMisses) != 0;
+        endsSentence += (either & kAbbreviationEndsSentence) != 0;
+        beforeRoman += (either & kAbbreviationBeforeRoman) != 0;
     }
     appendBanner(out, "abbreviations", sourcePath,
                  {formatted("%zu keys; keys per length 1..8:%s; entry table %zu bytes;",
                             layout.keys.size(), perLength.c_str(), layout.entries.size()),
                   formatted("%zu groups in use (%s);", layout.openers.size(),
                             openerList(layout.openers).c_str()),
-                  formatted("flags: %d capital first, %d small first, %d ending sentences.", capitalFirst,
-                            smallFirst, endsSentence)});
+                  formatted("flags: %d capital only, %d small only, %d ending sentences, %d before Roman numerals.",
+                            capitalOnly, smallOnly, endsSentence, beforeRoman)});
 
     appendByteTable(out, "Code of a key byte after the first; 0: outside the alphabet, never matches.",
                     "kCodes", layout.codes);
@@ -480,8 +502,9 @@ std::string emitAbbreviations(const std::string &sourcePath, const AbbreviationL
     }
     out += "};\n";
 
-    out += "\n// Flags by entry, in the order above: 1 capital first letter only, 2 small first letter\n"
-           "// only, 4 ends a sentence before a capital.\n";
+    out += "\n// Flags by entry, in the order above: the low half for a capital first letter, the high\n"
+           "// half for any other first byte; in each, 1 misses, 4 ends a sentence before a capital,\n"
+           "// 8 the same but not before a Roman numeral.\n";
     out += formatted("const uint8_t kFlags[%zu] = {\n", std::max<size_t>(layout.keys.size(), 1));
     if (layout.keys.empty()) out += "    0x00,   // no keys: never read\n";
     for (size_t i = 0; i < layout.keys.size(); i += 16) {

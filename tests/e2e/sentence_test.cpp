@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(EllipsisAndBracket, SentenceEnds, testing::Values(
 // What the abbreviation list decides.
 INSTANTIATE_TEST_SUITE_P(Lexicon, SentenceEnds, testing::Values(
     Split{"Espere 60 s. Si no arranca, pulse otra vez.", "Espere 60 s. | Si no arranca, pulse otra vez."},
+    Split{"La torre es del s. XIX. La iglesia es m\xE1s antigua.",
+          "La torre es del s. XIX. | La iglesia es m\xE1s antigua."},
     Split{"Trajo papel, tinta, etc. Luego se fue.", "Trajo papel, tinta, etc. | Luego se fue."},
     Split{"Naci\xF3 en el 63 a. C. Su padre era rico.", "Naci\xF3 en el 63 a. C. | Su padre era rico."},
     Split{"Vive en EE. UU. desde 2001.", "Vive en EE. UU. desde 2001."},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ TEST(AbbreviationLookup, FindsEveryKeyOfTheSourceList) {
     }
 }
 
-// The flags the look-up reports are those written after the key in the list.
+// The flags the look-up reports are those written after the key in the list ("S." and
+// "s." share an entry, each case with the flags of its own line).
 TEST(AbbreviationLookup, ReportsTheFlagsOfEverySourceKey) {
     for (const SourceKey &key : readAbbreviationSource()) {
         std::string text = key.bytes;
@@ -54,8 +56,7 @@ TEST(AbbreviationLookup, ReportsTheFlagsOfEverySourceKey) {
         ASSERT_EQ(findAbbreviation(work, first, last), 1) << key.text;
         uint8_t expected = 0;
         if (key.flags.find("end") != std::string::npos) expected |= kAbbreviationEndsSentence;
-        if (key.flags.find("case") != std::string::npos)
-            expected |= isCapitalLetter(uint8_t(key.bytes[0])) ? kAbbreviationCapitalFirst : kAbbreviationSmallFirst;
+        if (key.flags.find("roman") != std::string::npos) expected |= kAbbreviationBeforeRoman;
         EXPECT_EQ(work.lastFlags, expected) << "line " << key.line << ": " << key.text;
     }
 }
@@ -77,7 +78,18 @@ TEST(AbbreviationLookup, FindsTheBuiltInCountOfKeys) {
     for (int length = 1; length <= kAbbreviationKeyMax; ++length)
         entries += kAbbreviationLexicon.lengthRecords[(length - 1) * kAbbreviationRecordBytes +
                                                       kAbbreviationRecordStarts + kAbbreviationGroups];
-    EXPECT_EQ(size_t(entries), readAbbreviationSource().size());
+    // A key listed in both cases ("S." and "s.") is one entry.
+    const std::vector<SourceKey> keys = readAbbreviationSource();
+    std::set<std::string> listed;
+    for (const SourceKey &key : keys) listed.insert(key.bytes);
+    size_t twins = 0;
+    for (const SourceKey &key : keys) {
+        std::string other = key.bytes;
+        if (other[0] >= 'a' && other[0] <= 'z') other[0] = char(other[0] - 'a' + 'A');
+        if (other != key.bytes && listed.count(other)) ++twins;
+    }
+    EXPECT_GT(twins, 0u);
+    EXPECT_EQ(size_t(entries), keys.size() - twins);
 }
 
 TEST(AbbreviationLookup, MissesEveryKeyWithTheOtherFinalMark) {
@@ -117,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Folding, AbbreviationWords, testing::Values(
     Word{"Ee.UU.", 1, "only the first letter's case counts"},
     Word{"S.", 1, "an initial"},
     Word{"\xC1.", 1, "an accented initial is its plain initial"},
-    Word{"s.", 0, "seconds, not an initial"},
+    Word{"s.", 1, "siglo, flagged to end sentences but before Roman numerals"},
     Word{"h.", 0, "hours, not an initial"},
     Word{"pp.", 1, "p\xE1ginas"},
     Word{"PP.", 0, "not p\xE1ginas"},

@@ -73,8 +73,10 @@ std::string longNames() {
 const BadList kBadLists[] = {
     {"abbreviations", "Sr.\n# comment\nSR.\n", 3, "once case and accents are folded"},
     {"abbreviations", "p\xC3\xA1g.\nP\xC3\x81G.\n", 2, "once case and accents are folded"},
-    {"abbreviations", "pp.\tcase\nPP.\tcase\n", 2, "once case and accents are folded"},
-    {"abbreviations", "etc.\tend\nSr.\tcapital\n", 2, "unknown flag \"capital\""},
+    {"abbreviations", "pp.\tcase\npp.\tend\n", 2, "once case and accents are folded"},
+    {"abbreviations", "S.\tcase\ns.\n", 2, "once case and accents are folded"},
+    {"abbreviations", "S.\tcase\nS.\tcase end\n", 2, "once case and accents are folded"},
+    {"abbreviations", "etc.\tend\nSr.\tcapital\n", 2, "unknown flag \"capital\"; the flags are case, end and roman"},
     {"abbreviations", "1.\tcase\n", 1, "the flag case needs a key that begins with a letter"},
     {"abbreviations", "\tend\n", 1, "a TAB before the key"},
     {"abbreviations", "etc.\nExcmosxy.\n", 2, "key length 9"},
@@ -142,13 +144,23 @@ TEST(LexiconBuilderOutput, WritesBannerSummaryAndTablesForAGoodList) {
 }
 
 TEST(LexiconBuilderOutput, CountsAndWritesTheFlagsOfEachKey) {
-    const BuilderRun run = runBuilder("abbreviations", "etc.\tend\nA.\tcase\npp.\tcase\nEE.UU.\tcase end\nSr.\n",
-                                      "flags");
+    const BuilderRun run = runBuilder("abbreviations",
+                                      "etc.\tend\nA.\tcase\npp.\tcase\nEE.UU.\tcase end\nSr.\ns.\tcase  roman\n", "flags");
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.output.find("flags: 2 capital first, 1 small first, 2 ending sentences."), std::string::npos)
+    EXPECT_NE(run.output.find("flags: 2 capital only, 2 small only, 2 ending sentences, 1 before Roman numerals."),
+              std::string::npos)
         << run.output.substr(0, 400);
-    // In entry order: A. (length 2), pp. and Sr. (length 3, groups p and s), etc., EE.UU.
-    EXPECT_NE(run.output.find("const uint8_t kFlags[5] = {\n    1, 2, 0, 4, 5,\n};"), std::string::npos)
+    // In entry order: A. and s. (length 2), pp. and Sr. (length 3, groups p and s), etc.,
+    // EE.UU.; the low half for a capital first letter, the high half for others, 1 a miss.
+    EXPECT_NE(run.output.find("const uint8_t kFlags[6] = {\n    16, 129, 1, 0, 68, 20,\n};"), std::string::npos)
+        << run.output.substr(run.output.find("kFlags"), 200);
+}
+
+TEST(LexiconBuilderOutput, JoinsAKeyListedInBothCasesIntoOneEntry) {
+    const BuilderRun run = runBuilder("abbreviations", "S.\tcase\ns.\tcase roman\n", "both_cases");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("// Summary: 1 keys;"), std::string::npos) << run.output.substr(0, 400);
+    EXPECT_NE(run.output.find("const uint8_t kFlags[1] = {\n    128,\n};"), std::string::npos)
         << run.output.substr(run.output.find("kFlags"), 200);
 }
 

@@ -47,14 +47,18 @@ TEST(GeneratedSummary, AbbreviationBannerMatchesTheTables) {
               std::string::npos) << summary;
     EXPECT_NE(summary.find(std::to_string(groupsInUse(kAbbreviationLexicon.groups)) + " groups in use"),
               std::string::npos) << summary;
-    int capitalFirst = 0, smallFirst = 0, endsSentence = 0;
+    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0;
     for (int entry = 0; entry < total; ++entry) {
-        capitalFirst += (kAbbreviationLexicon.flags[entry] & kAbbreviationCapitalFirst) != 0;
-        smallFirst += (kAbbreviationLexicon.flags[entry] & kAbbreviationSmallFirst) != 0;
-        endsSentence += (kAbbreviationLexicon.flags[entry] & kAbbreviationEndsSentence) != 0;
+        const uint8_t capital = kAbbreviationLexicon.flags[entry] & 0x0F;
+        const uint8_t small = uint8_t(kAbbreviationLexicon.flags[entry] >> kAbbreviationFlagsOfSmall);
+        capitalOnly += (small & kAbbreviationMisses) != 0;
+        smallOnly += (capital & kAbbreviationMisses) != 0;
+        endsSentence += ((capital | small) & kAbbreviationEndsSentence) != 0;
+        beforeRoman += ((capital | small) & kAbbreviationBeforeRoman) != 0;
     }
-    EXPECT_NE(summary.find("flags: " + std::to_string(capitalFirst) + " capital first, " + std::to_string(smallFirst) +
-                           " small first, " + std::to_string(endsSentence) + " ending sentences."),
+    EXPECT_NE(summary.find("flags: " + std::to_string(capitalOnly) + " capital only, " + std::to_string(smallOnly) +
+                           " small only, " + std::to_string(endsSentence) + " ending sentences, " +
+                           std::to_string(beforeRoman) + " before Roman numerals."),
               std::string::npos) << summary;
 }
 

@@ -104,7 +104,7 @@ protected:
 };
 
 // The abbreviation key starts where the word starts: after opening quotes, brackets,
-// inverted marks, dashes and slashes only, and an accented letter is a letter.
+// inverted marks and dialogue dashes only, and an accented letter is a letter.
 class AbbreviationKey : public SentenceSplit {};
 TEST_P(AbbreviationKey, StartsWhereTheWordStarts) { expectSplit(); }
 
@@ -120,8 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Words, AbbreviationKey, testing::Values(
     Case{"\x97Sr. Ruiz, venga", "'\x97Sr. Ruiz, venga'"},
     Case{"\xAB\xBFSr. Ruiz?", "'\xAB\xBFSr. Ruiz?' | ''"},
     Case{"(v\xE9" "ase la p\xE1g. 3)", "'(v\xE9" "ase la p\xE1g. 3)'"},
-    Case{"/Sr. Ruiz", "'/Sr. Ruiz'"},
-    // Anything else before it makes a key that is no abbreviation.
+    // Anything else before it makes a key that is no abbreviation: a hyphen or a slash
+    // glued to the word makes an option or a path.
+    Case{"use -V. Luego", "'use -V.' | 'Luego'"},
+    Case{"use -a. Luego", "'use -a.' | 'Luego'"},
+    Case{"en /Sr. Luego", "'en /Sr.' | 'Luego'"},
     Case{"el 2Sr. Ruiz", "'el 2Sr.' | 'Ruiz'"},
     Case{"el *Sr. Ruiz", "'el *Sr.' | 'Ruiz'"}));
 
@@ -186,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
     Case{"Dura 60 s. Si no", "'Dura 60 s.' | 'Si no'"},
     Case{"a las 10.30 h. Llegue", "'a las 10.30 h.' | 'Llegue'"},
     Case{"use -v. Luego", "'use -v.' | 'Luego'"},
+    // "s." and "t." end a sentence, except before a Roman numeral: siglo, tomo.
+    Case{"en el s. XIX y", "'en el s. XIX y'"},
+    Case{"del s. XV. Los", "'del s. XV.' | 'Los'"},
+    Case{"el t. II de la obra", "'el t. II de la obra'"},
+    Case{"Dura 60 s. Intente", "'Dura 60 s.' | 'Intente'"},
+    Case{"Lo dijo el rey. XIV veces", "'Lo dijo el rey.' | 'XIV veces'"},
     // The case of the first letter tells these apart, and so does an acute accent.
     Case{"las pp. Veinte", "'las pp. Veinte'"},
     Case{"vot\xF3 al PP. El", "'vot\xF3 al PP.' | 'El'"},
