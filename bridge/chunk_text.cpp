@@ -162,11 +162,6 @@ std::vector<long> alignWithInput(const std::vector<KeptByte> &kept, const std::v
     return from;
 }
 
-bool endsSentence(const std::string &utf8) {
-    size_t last = utf8.find_last_not_of(" \t\r\n");
-    return last != std::string::npos && std::string(".!?:;").find(utf8[last]) != std::string::npos;
-}
-
 }  // namespace
 
 uint32_t chunkKind(const BridgeChunk &chunk) {
@@ -241,53 +236,4 @@ DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
         else decoded.utf8 += xmlSafeUtf8(cp437CodePoint(kept[next - 1].byte));
     }
     return decoded;
-}
-
-std::string endReason(const std::vector<BridgeChunk> &chunks, size_t index, const std::string &input) {
-    const BridgeChunk &chunk = chunks[index];
-    switch (chunkKind(chunk)) {
-        case kKindBeep: return "beep, a chunk of its own";
-        case kKindTone: return "tone, a chunk of its own";
-        case kKindArticulation: return "articulation, a chunk of its own";
-        case kKindName: return "name code, a chunk of its own";
-        case kKindReset: return "reset, a chunk of its own";
-        default: break;
-    }
-    if (index + 1 >= chunks.size()) return "end of text";
-    const BridgeChunk &next = chunks[index + 1];
-    switch (chunkKind(next)) {
-        case kKindBeep: return "before a beep";
-        case kKindTone: return "before a tone";
-        case kKindArticulation: return "before an articulation code";
-        case kKindName: return "before a name code";
-        case kKindReset: return "before a reset";
-        default: break;
-    }
-    if (chunkKind(next) == 0) return "end of text";
-    if ((next.tags[0].value >> 16) != 0) return "before a speaker code";
-    for (const BridgeTag &tag : next.tags) {
-        if (chunkPosition(next, tag) != 0) break;
-        if (tag.type == kTagWait) return "before a wait";
-        if (tag.type == kTagProsody && (tag.value & 0xFFFF) == kProsodyS) return "before an S value";
-        if (tag.type == kTagProsody && (tag.value & 0xFFFF) == kProsodyStyle) return "before a style";
-    }
-    // What lies between the two chunks in the input tells the rest.
-    size_t from = size_t(std::max(0, chunk.tags[0].inStart + chunk.tags[0].inLength));
-    size_t to = size_t(std::max(0, next.tags[0].inStart));
-    if (from > to) std::swap(from, to);
-    std::string between = input.substr(std::min(from, input.size()), to - std::min(from, to));
-    if (from >= 1 && from <= input.size()) between.insert(0, input.substr(from - 1, 1));
-    for (const InputCode &code : findInputCodes(between)) {
-        char letter = char(std::tolower(code.text.empty() ? 0 : code.text[0]));
-        if (letter == 'e' && code.text.size() == 1) return "flush code";
-        if (letter == 'm') return "read mode code";
-        if (code.text == "/" || code.text == "/+" || code.text == "/~") return "text mode code";
-    }
-    if (between.find("\n\n") != std::string::npos || between.find("\n\r\n") != std::string::npos ||
-        between.find("\n \n") != std::string::npos)
-        return "blank line";
-    std::string text = decodeChunk(chunk, input).utf8;
-    if (endsSentence(text)) return "sentence end";
-    if (chunk.text.size() + 16 >= 1280) return "chunk full";
-    return "read mode";
 }

@@ -1,6 +1,6 @@
 // What a chunk of the module's output says, read back: its text for an engine that does not
-// know code page 437 or the module's in-text control sequences, where each tag falls in
-// that text, and why the chunk ended where it did.
+// know code page 437 or the module's in-text control sequences, and where each tag falls in
+// that text.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +72,3 @@ struct InputCode {
 // Finds the control sequences of a module input text, as its scanner does in broad terms;
 // used to keep them out of the comparison with the chunks and to show them.
 std::vector<InputCode> findInputCodes(const std::string &input);
-
-// Why the chunk at `index` of a text ended where it did, in a few words ("sentence end",
-// "blank line", "before a speaker code", "end of text", ...).
-std::string endReason(const std::vector<BridgeChunk> &chunks, size_t index, const std::string &input);

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "chunk_text.h"
+#include "cli_chunks.h"
+#include "html_report.h"
 #include "speech.h"
 #include "ssml_in.h"
 #include "ssml_out.h"
@@ -10,6 +12,13 @@
 namespace {
 
 void error(const std::string &message) { std::fprintf(stderr, "velmora-cli: %s\n", message.c_str()); }
+
+bool writeWhole(const std::string &path, const std::string &bytes) {
+    FILE *stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fclose(stream) == 0 && ok;
+}
 
 std::vector<BridgeChunk> chunksOf(const std::vector<ReceivedMessage> &messages) {
     std::vector<BridgeChunk> chunks;
@@ -63,10 +72,12 @@ bool loadSsml(const std::string &name, const std::string &document, SsmlSource &
     return true;
 }
 
-bool bridgeCollects(const CliOptions &options) { return options.ssmlOutput || !options.speakPath.empty(); }
+bool bridgeCollects(const CliOptions &options) {
+    return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty();
+}
 
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
-                 const std::vector<ReceivedMessage> &messages) {
+                 const std::string &name, const std::vector<ReceivedMessage> &messages) {
     bool json = options.json;
     std::vector<BridgeChunk> chunks = chunksOf(messages);
     const std::vector<std::string> *markNames = source ? &source->input.markNames : nullptr;
@@ -90,6 +101,18 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         }
         if (!json)
             std::printf("speech: %s, %.3f s\n", options.speakPath.c_str(), double(speech.samples) / speech.sampleRate);
+    }
+    if (!options.htmlPath.empty()) {
+        ReportSource report;
+        report.name = name;
+        report.input = text;
+        for (const ReceivedMessage &message : messages)
+            if (message.result == 0) report.endReasons.push_back(chunkEndName(message.end));
+        if (source) report.ssml = &source->input, report.document = &source->document;
+        if (!writeWhole(options.htmlPath, htmlReport(report, chunks))) {
+            error("cannot write " + options.htmlPath);
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// What velmora-cli does through the bridge: SSML in and out, and speech. Native builds only:
+// What velmora-cli does through the bridge: SSML in and out, speech and the HTML report. Native builds only:
 // the bridge's libraries do not exist for Windows.
 #pragma once
 
@@ -27,7 +27,8 @@ bool loadSsml(const std::string &name, const std::string &document, SsmlSource &
 // Whether the messages are to be kept for the bridge once the text has been run.
 bool bridgeCollects(const CliOptions &options);
 
-// What the bridge does once the text has been run: SSML per chunk on standard output and
-// the speech file. `source` is null unless the text came from SSML. Returns the exit code.
+// What the bridge does once the text has been run: SSML per chunk on standard output, the
+// speech file and the page. `source` is null unless the text came from SSML; `name` is the
+// text's name for the page. Returns the exit code.
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
-                 const std::vector<ReceivedMessage> &messages);
+                 const std::string &name, const std::vector<ReceivedMessage> &messages);

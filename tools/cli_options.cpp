@@ -96,7 +96,7 @@ const char kOutput[] = "Output";
 const char kHostSide[] = "Testing the host side";
 const char kGeneral[] = "";
 #if defined(VELMORA_CLI_BRIDGE)
-const char kBridge[] = "SSML and speech (native builds only)";
+const char kBridge[] = "SSML, speech and the report (native builds only)";
 
 bool setInput(CliOptions &options, const std::string &value, std::string &error) {
     if (value == "ssml" || value == "text") {
@@ -198,6 +198,13 @@ const std::vector<OptionSpec> kOptions = {
      "and print the time of every bookmark in it",
      Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
          o.speakPath = v;
+         return true;
+     }},
+    {"--html", 0, "FILE", kBridge,
+     "write a page to FILE that shows the text cut into its chunks, each with\n"
+     "why it ended, and every tag at its place (one file, nothing outside it)",
+     Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
+         o.htmlPath = v;
          return true;
      }},
 #endif

@@ -254,7 +254,7 @@ int run(const CliOptions &options) {
     int code = runSession(module.api(), host, session, stdout, stderr);
 #if defined(VELMORA_CLI_BRIDGE)
     if (code == kExitOk && bridgeCollects(options))
-        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, messages);
+        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages);
 #endif
     std::fflush(stdout);
     return code;

@@ -7,8 +7,9 @@
 #include "support/fake_host.h"
 #include "velmora.h"
 
-std::vector<BridgeChunk> runModule(const std::string &text) {
+std::vector<BridgeChunk> runModule(const std::string &text, const FakeHostReplies &replies) {
     FakeHost host;
+    for (const auto &[word, reply] : replies) host.lookupAnswer(word, reply);
     int32_t handle = host.open();
     host.feed(text);
     host.endInput();

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chunk_text.h"
 
+// The fake host's answers to the module's word look-ups: word, replacement.
+using FakeHostReplies = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a Windows-1252 text through the module (the real library, as a host loads it) and
 // returns its chunks.
-std::vector<BridgeChunk> runModule(const std::string &text);
+std::vector<BridgeChunk> runModule(const std::string &text, const FakeHostReplies &replies = {});
 
 struct Audio {
     int sampleRate = 0;
