@@ -10,23 +10,6 @@ const char *markerTypeName(int32_t type) {
     return type > 0 && type < kMarkerTypeCount ? kMarkerTypeNames[type] : "unknown";
 }
 
-Marker *markerCreate(const HostResources &res, int32_t type, uint32_t inStart, uint32_t inLength,
-                     uint32_t outStart, uint32_t outLength, int32_t value) {
-    auto *marker = static_cast<Marker *>(hostAllocate(res, sizeof(Marker)));
-    if (marker) *marker = Marker{type, inStart, inLength, outStart, outLength, value, nullptr, nullptr};
-    return marker;
-}
-
-Marker *markerAppend(const HostResources &res, MarkerList &list, int32_t type, uint32_t inStart,
-                     uint32_t inLength, uint32_t outStart, uint32_t outLength, int32_t value) {
-    Marker *marker = markerCreate(res, type, inStart, inLength, outStart, outLength, value);
-    if (!marker) return nullptr;
-    if (list.tail) list.tail->next = marker;
-    else list.head = marker;
-    list.tail = marker;
-    return marker;
-}
-
 void markerRelease(const HostResources &res, Marker *marker) {
     if (!marker) return;
     hostRelease(res, marker->name);

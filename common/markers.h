@@ -61,12 +61,24 @@ struct MarkerList {
     Marker *tail;
 };
 
+// A new marker, not linked anywhere. Inline, like the append: the scanner makes one for
+// nearly every word.
+inline Marker *markerCreate(const HostResources &res, int32_t type, uint32_t inStart, uint32_t inLength,
+                            uint32_t outStart, uint32_t outLength, int32_t value) {
+    auto *marker = static_cast<Marker *>(hostAllocate(res, sizeof(Marker)));
+    if (marker) *marker = Marker{type, inStart, inLength, outStart, outLength, value, nullptr, nullptr};
+    return marker;
+}
 // Appends a marker; null when it cannot be allocated, and the list is then unchanged.
-Marker *markerAppend(const HostResources &res, MarkerList &list, int32_t type, uint32_t inStart,
-                     uint32_t inLength, uint32_t outStart, uint32_t outLength, int32_t value);
-// A new marker, not linked anywhere.
-Marker *markerCreate(const HostResources &res, int32_t type, uint32_t inStart, uint32_t inLength,
-                     uint32_t outStart, uint32_t outLength, int32_t value);
+inline Marker *markerAppend(const HostResources &res, MarkerList &list, int32_t type, uint32_t inStart,
+                            uint32_t inLength, uint32_t outStart, uint32_t outLength, int32_t value) {
+    Marker *marker = markerCreate(res, type, inStart, inLength, outStart, outLength, value);
+    if (!marker) return nullptr;
+    if (list.tail) list.tail->next = marker;
+    else list.head = marker;
+    list.tail = marker;
+    return marker;
+}
 void markerRelease(const HostResources &res, Marker *marker);
 void markerListReleaseAll(const HostResources &res, MarkerList &list);
 void markerReleaseChain(const HostResources &res, Marker *first);

@@ -418,15 +418,6 @@ void TextScanner::blank() {
     if (yytext[0] == ' ' || yytext[0] == '\xA0') takeBlankRun();
 }
 
-// The blank itself, of `length` input bytes. The fast path takes it alone before a word,
-// where no run of blanks follows.
-void TextScanner::oneBlank(uint32_t length) {
-    blankFrom_ = inPos_;
-    blankTo_ = inPos_ + length;
-    appendOutput(" ", 1);
-    inPos_ += length;
-    newRun_ = true;
-}
 
 // ---- Runs taken in one step -------------------------------------------------------------------
 // Some bytes are matched one at a time only after a look-ahead over the whole run they

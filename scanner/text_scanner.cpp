@@ -128,12 +128,6 @@ void TextScanner::applyModes(int32_t textMode, int32_t spell, int32_t pronunciat
     pronAddr_ = uint32_t(pronunciation);
 }
 
-Marker *TextScanner::addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart,
-                               uint32_t outLength, int32_t value) {
-    MarkerList &list = currentList_ ? *currentList_ : blockMarkers_;
-    return markerAppend(resources_, list, type, inStart, inLength, outStart, outLength, value);
-}
-
 // ---- Block assembly ---------------------------------------------------------------------
 
 void TextScanner::blockPreamble() {
@@ -269,16 +263,6 @@ void TextScanner::endOfInputCleanup() {
         m = next;
     }
     appendOutput(" ", 1);
-}
-
-void TextScanner::wordRunStep(uint32_t length) {
-    if (newRun_) {
-        openRun_ = addMarker(kMarkerWordRun, inPos_, length, outPos_, length, 0);
-        newRun_ = false;
-    } else if (openRun_) {
-        openRun_->inLength = inPos_ + length - openRun_->inStart;
-        openRun_->outLength = outPos_ + length - openRun_->outStart;
-    }
 }
 
 // ---- A block whose text is full ---------------------------------------------------------

@@ -151,7 +151,17 @@ private:
     void handOver(ScanTarget &target);
     int closeAndHandOver(ScanTarget &target, int32_t value, int result);
     void endOfInputCleanup();
-    void wordRunStep(uint32_t length);
+    // Every word makes this step, and most words open a run: inline, like the marker's
+    // creation, it costs no calls.
+    void wordRunStep(uint32_t length) {
+        if (newRun_) {
+            openRun_ = addMarker(kMarkerWordRun, inPos_, length, outPos_, length, 0);
+            newRun_ = false;
+        } else if (openRun_) {
+            openRun_->inLength = inPos_ + length - openRun_->inStart;
+            openRun_->outLength = outPos_ + length - openRun_->outStart;
+        }
+    }
     bool hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
     bool blockIsFullFor(uint32_t bytes) const {
         return hasText() && textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
@@ -225,7 +235,15 @@ private:
     void rememberPiece(bool abbreviates, int16_t first, int16_t last);
     void singleMark();
     void blank();
-    void oneBlank(uint32_t length);
+    // The blank itself, of `length` input bytes. The fast path takes it alone before a word,
+    // where no run of blanks follows.
+    void oneBlank(uint32_t length) {
+        blankFrom_ = inPos_;
+        blankTo_ = inPos_ + length;
+        appendOutput(" ", 1);
+        inPos_ += length;
+        newRun_ = true;
+    }
     void termModeBlank();
     void dropBytes();
     int blankLine(ScanTarget &target);
@@ -265,7 +283,10 @@ private:
 
     void setCondition(int condition) { yy_start = 1 + 2 * condition; }
     Marker *addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart, uint32_t outLength,
-                      int32_t value);
+                      int32_t value) {
+        MarkerList &list = currentList_ ? *currentList_ : blockMarkers_;
+        return markerAppend(resources_, list, type, inStart, inLength, outStart, outLength, value);
+    }
 
     TextSource *source_ = nullptr;
     HostResources resources_{};
