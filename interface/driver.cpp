@@ -14,7 +14,7 @@ constexpr int32_t kDriverFailed = -1;
 constexpr int32_t kDriverEnd = -3;         // no more text and nothing left to deliver
 
 // The output stages of a chunk that has text, in order.
-int32_t (*const kChunkStages[])(ChunkBuffers &, Marker *) = {convertChunk, insertControlSequences};
+int32_t (*const kChunkStages[])(ChunkBuffers &, Marker *) = {convertChunkQuickly, insertControlSequences};
 
 // An attribute byte counts the tags at its position; it saturates rather than wrap, and
 // a position outside the buffer counts nowhere.

@@ -11,7 +11,12 @@
 // that no expression near a limit wraps.
 #include <cstring>
 
+#include "common/fast_paths.h"
 #include "postproc/postproc.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -55,6 +60,7 @@ constexpr WeightTable makeWeightTable() {
 constexpr WeightTable kWeights = makeWeightTable();
 
 uint32_t weightOf(uint8_t c) { return kWeights.weight[c]; }
+constexpr uint32_t kHeaviest = 25;
 
 bool isStandaloneType(int32_t type) {
     return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
@@ -239,6 +245,32 @@ struct LimitCount {
 bool countWeighted(const Remaining &r, int32_t from, int32_t to, LimitCount &count, int32_t &end) {
     int32_t i = from;
     if (count.phase == 0) {
+        if (fastPathsEnabled()) {
+            const uint8_t *text = r.text;
+#ifdef __SSE2__
+            // Sixteen bytes at a time where all of them are letters, blanks, commas, stops or
+            // bytes from 0x80 up, which weigh 2 each, while the sixteenth of them would still
+            // be added below the limit.
+            while (i + 16 <= to && count.total + 30 < kFirstLimit) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+                __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x40)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x5B)));
+                __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7B)));
+                __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+                if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(upper, lower), other)) != 0xFFFF) break;
+                count.total += 32;
+                i += 16;
+            }
+#endif
+            // Eight bytes at a time while even eight of the heaviest cannot reach the limit:
+            // the byte-by-byte loop below would add each of them too.
+            while (i + 8 <= to && count.total + 8 * kHeaviest < kFirstLimit) {
+                count.total += weightOf(text[i]) + weightOf(text[i + 1]) + weightOf(text[i + 2]) + weightOf(text[i + 3]) +
+                               weightOf(text[i + 4]) + weightOf(text[i + 5]) + weightOf(text[i + 6]) +
+                               weightOf(text[i + 7]);
+                i += 8;
+            }
+        }
         while (i < to && count.total < kFirstLimit) count.total += weightOf(r.at(i++));
         if (count.total < kFirstLimit) return false;
         count.phase = 1;

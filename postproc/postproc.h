@@ -58,6 +58,9 @@ int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, Ma
 
 // Converts the chunk to code page 437 in place. 0, or -1 when an expansion does not fit.
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers);
+// The same, with the common chunk (no text-mode marker, no byte that grows) converted in
+// place in one step; the driver runs this one.
+int32_t convertChunkQuickly(ChunkBuffers &chunk, Marker *markers);
 
 // Writes the engine's control sequences into the chunk. 0, or -1 when one does not fit.
 int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers);
