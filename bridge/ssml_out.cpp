@@ -69,6 +69,10 @@ std::string xmlEscaped(const std::string &text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
+            // Line ends (kept in verbatim regions) as references, so that every document
+            // stays on one line.
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }

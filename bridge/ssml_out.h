@@ -43,7 +43,8 @@ private:
     bool voiceElements_ = true;
 };
 
-// XML text and attribute values with &, <, > and " escaped.
+// XML text and attribute values with &, <, > and " escaped, and line ends as character
+// references.
 std::string xmlEscaped(const std::string &text);
 
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.

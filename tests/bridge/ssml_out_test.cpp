@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(CodePageLosses, SsmlOutText, testing::Values(
 INSTANTIATE_TEST_SUITE_P(EngineSequences, SsmlOutText, testing::Values(
     Decoded{"Modo \x1B/(x) 1,5\x1B/ y normal.", "Modo (x) 1,5 y normal."},
     Decoded{"Ruta \x1B/+C:\\x \x80\x1B/+ tal cual.", "Ruta C:\\x € tal cual."},
+    Decoded{"Ruta \x1B/+a\r\nb\x1B/+ tal cual.", "Ruta a&#13;&#10;b tal cual."},   // one line per document
     Decoded{"Una \x1B\"cita\x1B\", \x1B@Nbanco y \x1BP4valor.", "Una cita, banco y valor."},
     Decoded{"Se deletrea \x1B\\Spell=on\\ONU\x1B\\Spell=off\\ ya.", "Se deletrea o ene u  ya."},
     Decoded{"Calle \x1B\\Pron=addr\\Mayor\x1B\\Pron=std\\ tres.", "Calle Mayor tres."}));
