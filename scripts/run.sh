@@ -14,6 +14,4 @@ if ! { cmake --preset linux-release && cmake --build --preset linux-release -j "
 fi
 rm -f "$log"
 trap - EXIT
-# Without a file and with nothing piped in, the bundled sample.
-if [ $# -eq 0 ] && [ -t 0 ]; then set -- --sample; fi
 exec build/linux-release/bin/velmora-cli "$@"

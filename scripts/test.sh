@@ -13,9 +13,9 @@ finish() {
   status=$?
   rm -f "$log"
   if [ "$status" -eq 0 ]; then
-    echo "test.sh: everything passed:$summary"
+    echo "test.sh: everything passed:${summary%;}"
   else
-    echo "test.sh: FAILED in $step (exit status $status); before it:${summary:- nothing}"
+    echo "test.sh: FAILED in $step (exit status $status); before it:${summary:- nothing;}"
   fi
 }
 trap finish EXIT

@@ -16,4 +16,7 @@ static_assert(VM_VERSION_MAJOR == EXPECTED_VERSION_MAJOR && VM_VERSION_MINOR == 
                   VM_VERSION_PATCH == EXPECTED_VERSION_PATCH,
               "the header's version is the build's");
 
+constexpr bool sameText(const char *a, const char *b) { return *a == *b && (*a == '\0' || sameText(a + 1, b + 1)); }
+static_assert(sameText(VM_VERSION_STRING, EXPECTED_VERSION), "VM_VERSION_STRING is the build's version");
+
 int main() { return stdClose(0) == VM_BAD_HANDLE ? 0 : 1; }
