@@ -163,8 +163,11 @@ private:
         }
     }
     bool hasText() const { return outText_ && !textBufferIsEmpty(*outText_); }
+    // Asked before every append. The text's whole length, read or not, is far below the
+    // limit nearly always, and then the unread part is too; that is asked first.
     bool blockIsFullFor(uint32_t bytes) const {
-        return hasText() && textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
+        return outText_ && uint32_t(outText_->length) + bytes + kUncheckedSpace > kTextBufferMaxLength && hasText() &&
+               textBufferRemaining(*outText_) + bytes + kUncheckedSpace > kTextBufferMaxLength;
     }
     bool blockIsCrowded() const { return escapeMarkers_ >= kMostEscapeMarkersPerBlock && !markerListEmpty(blockMarkers_); }
     int handOverFullBlock(ScanTarget &target);
