@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -315,15 +316,31 @@ std::string indented(const std::string &text, size_t indent, size_t width) {
     return out;
 }
 
-// roff: backslashes and minus signs escaped, a line that starts with a dot or quote guarded.
+// roff: backslashes and minus signs escaped, a line that starts with a dot or quote guarded,
+// and every character beyond ASCII written as \[uXXXX], so that troff reads the page
+// whatever encoding it expects.
 std::string roff(const std::string &text) {
     std::string out;
     bool lineStart = true;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        unsigned char byte = static_cast<unsigned char>(c);
         if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else if (byte >= 0xC0) {
+            size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            unsigned long codePoint = byte & (0x3F >> (length - 1));
+            for (size_t k = 1; k < length && i + 1 < text.size(); ++k)
+                codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\[u%04lX]", codePoint);
+            out += escaped;
+        } else {
+            out += c;
+        }
         lineStart = c == '\n';
     }
     return out;

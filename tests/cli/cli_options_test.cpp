@@ -1,4 +1,5 @@
 // velmora-cli's command line: every option, and a clear message for every mistake.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ TEST(Usage, ManualPageAndCompletionListEveryOptionOfTheTable) {
     std::string usage = usageText(), man = manPage("9.8.7"), completion = bashCompletion();
     EXPECT_NE(man.find(".TH VELMORA\\-CLI 1 \"\" \"velmora 9.8.7\""), std::string::npos);
     EXPECT_NE(man.find(".SH READ MODES"), std::string::npos);
+    // Plain ASCII, so troff reads it in any locale: the ⟨alt⟩ of the description is escaped.
+    EXPECT_EQ(std::count_if(man.begin(), man.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0);
+    EXPECT_NE(man.find("\\[u27E8]alt\\[u27E9]"), std::string::npos);
     ASSERT_GT(optionTable().size(), 15u);
     for (const OptionSpec &option : optionTable()) {
         std::string name = option.longName, roffName;
