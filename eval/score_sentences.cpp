@@ -2,6 +2,7 @@
 // sentence BreakIterator for "es" on the same texts.
 //
 //   velmora_sentence_score [--verbose] [--min-f1 N] <cases.jsonl>
+//   velmora_sentence_score --ends <text file>
 //
 // Each line of the cases file is a JSON object {"id", "text", "sentences"}: a text in
 // UTF-8 and the sentences a Spanish reader finds in it, in order, each exactly as it
@@ -13,6 +14,11 @@
 // sentence ends, and the share of texts split exactly right; with --verbose every miss
 // and false end of both. With --min-f1 the exit status is 1 when the module's F1 (in
 // percent) is below N. Exit status 2: bad usage or a bad cases file.
+//
+// --ends reads a Windows-1252 text (the manual-page corpus that velmora_bench
+// --save-corpus writes, for one) and prints every sentence end after a terminator mark
+// that the module finds in it, one per line: its byte offset and the text around it. The same text through two builds
+// gives two lists whose diff is the sentence ends that changed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,8 +340,29 @@ void printRow(const char *name, const Score &score) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: velmora_sentence_score [--verbose] [--min-f1 N] <cases.jsonl>\n");
+    std::fprintf(stderr, "usage: velmora_sentence_score [--verbose] [--min-f1 N] <cases.jsonl>\n"
+                         "       velmora_sentence_score --ends <text file>\n");
     return 2;
+}
+
+// A chunk that ends after a terminator mark, or after closing quotes and brackets that
+// follow one. Other chunk ends are the cuts of sentences too long for one chunk, which
+// move with every sentence end before them in the same paragraph.
+bool endsAfterMark(const std::string &text, size_t end) {
+    while (end > 0 && std::strchr("\"')\x94\xBB]", text[end - 1])) --end;
+    return end > 0 && std::strchr("!.:;?\x85", text[end - 1]) != nullptr;
+}
+
+int printEnds(const char *path) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) fail(path, "cannot open");
+    std::string text;
+    char chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    std::fclose(file);
+    for (size_t end : moduleEnds(text))
+        if (endsAfterMark(text, end)) std::printf("%zu\t%s\n", end, context(text, end).c_str());
+    return 0;
 }
 
 }  // namespace
@@ -345,6 +372,7 @@ int main(int argc, char **argv) {
     double minF1 = -1;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ends") == 0 && i + 1 < argc && argc == 3) return printEnds(argv[i + 1]);
         if (std::strcmp(argv[i], "--verbose") == 0) verbose = true;
         else if (std::strcmp(argv[i], "--min-f1") == 0 && i + 1 < argc) minF1 = std::atof(argv[++i]);
         else if (!path && argv[i][0] != '-') path = argv[i];

@@ -165,13 +165,14 @@ INSTANTIATE_TEST_SUITE_P(Marks, EllipsisMark, testing::Values(
     Case{"\x1B/Pues\x85 Nada", "'Pues\x85' | 'Nada'"},
     Case{"\x1BM3Pues\x85 Nada", "'Pues\x85 Nada'"}));
 
-// An opening bracket before what opens a sentence opens one.
+// An opening parenthesis before what opens a sentence opens one; a square bracket does not.
 class BracketAfterMark : public SentenceSplit {};
 TEST_P(BracketAfterMark, OpensASentenceBeforeACapital) { expectSplit(); }
 
 INSTANTIATE_TEST_SUITE_P(Brackets, BracketAfterMark, testing::Values(
     Case{"termina aqu\xED. (Aseg\xFArese de", "'termina aqu\xED.' | '(Aseg\xFArese de'"},
-    Case{"Uno. [Nota] Dos", "'Uno.' | '[Nota] Dos'"},
+    Case{"Uno. [Nota] Dos", "'Uno. [Nota] Dos'"},
+    Case{"df [OPCI\xD3N]... [FICHERO]", "'df [OPCI\xD3N]... [FICHERO]'"},
     Case{"Uno. (\xBFS\xED?)", "'Uno.' | '(\xBFS\xED?)' | ''"},
     Case{"termina aqu\xED. (v\xE9" "ase abajo)", "'termina aqu\xED. (v\xE9" "ase abajo)'"},
     Case{"Uno. (1) Dos", "'Uno. (1) Dos'"},
