@@ -538,7 +538,23 @@ int TextScanner::blankLineAfterGap(ScanTarget &target) {
 void TextScanner::gapAfterMark() {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
+    lineEndInGap_ = yytext[yyleng - 1] == '\n';
     setCondition(kAfterTermGap);
+}
+
+void TextScanner::moreGapAfterMark() {
+    if (yytext[yyleng - 1] == '\n') lineEndInGap_ = true;
+    dropBytes();
+}
+
+// A dash at the start of a line after a sentence mark opens the next line of dialogue or
+// the next entry of a list ("-l  emplea un formato largo"), whatever follows it: the
+// narrator's words after a line of dialogue go on in the same line. Within a line it opens
+// a sentence only before a blank or what opens one (the rules before this one).
+int TextScanner::dashAfterGap(ScanTarget &target) {
+    if (lineEndInGap_ && !colonStop_) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
 }
 
 // After : or ; a closing mark decides at once (no sentence end); so does one that might

@@ -101,6 +101,7 @@ bool TextScanner::resetScanner(bool full) {
     if (full) baseCondition_ = kInitial, spellOn_ = 0, pronAddr_ = 0;
     colonStop_ = false;
     romanStop_ = false;
+    lineEndInGap_ = false;
     newRun_ = true;
     openRun_ = nullptr;
     tagMarker_ = nullptr;

@@ -257,6 +257,8 @@ private:
     int blankLineAfterMark(ScanTarget &target);
     int blankLineAfterGap(ScanTarget &target);
     void gapAfterMark();
+    void moreGapAfterMark();
+    int dashAfterGap(ScanTarget &target);
     bool closingMarkDecides() const;
     void noSentenceEnd(int32_t textCondition);
     void noSentenceEndAfterGap();
@@ -304,6 +306,8 @@ private:
     bool colonStop_ = false;
     // The mark ended an abbreviation that stands before Roman numerals ("s." of "s. XIX").
     bool romanStop_ = false;
+    // The blanks after the mark hold a line end: the next byte starts a line.
+    bool lineEndInGap_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;

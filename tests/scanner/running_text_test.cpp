@@ -144,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Dialogue, DashAfterMark, testing::Values(
     Case{"\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97. S\xED",
          "'\x97\xBFVienes? \x97pregunt\xF3 \xE9l\x97.' | 'S\xED'"},
     Case{"Fin. \x96y sigue", "'Fin. \x96y sigue'"},
+    // At the start of a line a dash opens the next line of dialogue or entry of a list.
+    Case{"por punto.\n-l  emplea", "'por punto.' | '-l  emplea'"},
+    Case{"Fin.\n\x96y sigue", "'Fin.' | '\x96y sigue'"},
+    Case{"Fin.\r\n \x97" "dijo", "'Fin.' | '\x97" "dijo'"},
+    Case{"Es 0.\n-1 significa", "'Es 0.' | '-1 significa'"},
+    Case{"Fin.\x1B\"\n-l", "'Fin.' | '-l'"},
+    Case{"Opciones:\n-l largo", "'Opciones: -l largo'"},
     // A minus before a digit, a dash right after the mark, and any dash after a colon.
     Case{"Hace fr\xEDo. -5 grados", "'Hace fr\xEDo. -5 grados'"},
     Case{"Fin.\x97Otro", "'Fin.\x97Otro'"},
