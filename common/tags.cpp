@@ -11,11 +11,12 @@ static TagNode *newTag(TagQueue &queue, int32_t type, int32_t inStart, int32_t i
     tag->inStart = inStart;
     tag->inLength = inLength;
     tag->value = value;
+    // The host should hand the record over with next null; one that does not would have
+    // the list run on into whatever next points at.
+    tag->next = nullptr;
     return tag;
 }
 
-// The host's allocator hands us tags whose next is already null, so an append leaves next
-// alone; only putting a tag in front writes it.
 static int32_t appendTag(TagQueue &queue, int32_t type, int32_t inStart, int32_t inLength, int32_t value) {
     TagNode *tag = newTag(queue, type, inStart, inLength, value);
     if (!tag) return -1;

@@ -130,8 +130,8 @@ extern "C" {
 /* ---- Records ----------------------------------------------------------------------- */
 
 /* One tag of a chunk. The host allocates it (slot 4) and owns it once stdGetMessage has
- * returned it. The allocation must return a record whose next is null. 28 bytes on the
- * 32-bit target. */
+ * returned it. The module sets every field, next included. 28 bytes on the 32-bit
+ * target. */
 typedef struct TagNode {
     int32_t type;          /* VM_TAG_...                                                  */
     int32_t inStart;       /* first input byte the tag covers, counted from the text start */
@@ -160,8 +160,9 @@ typedef struct MessageBlock {
 
 /* ---- Host callbacks, in slot order ------------------------------------------------- */
 
-/* Slot 0. *count holds the room on entry; store the number of bytes delivered (0..room).
- * Return VM_INPUT_END, VM_INPUT_NOT_YET, or anything else when *count is valid. */
+/* Slot 0. *count holds the room on entry, and the room's bytes are zero; store the number
+ * of bytes delivered (0..room). Return VM_INPUT_END, VM_INPUT_NOT_YET, or anything else
+ * when *count is valid. */
 typedef int32_t  (VM_CALLBACK *InputFn)(uintptr_t user, char *buffer, int32_t *count);
 /* Slot 1. kind is VM_KIND_MESSAGE_BUFFER or VM_KIND_WORKING; null when it cannot. */
 typedef void    *(VM_CALLBACK *AllocateFn)(uintptr_t user, uint32_t size, int32_t kind);
@@ -169,7 +170,7 @@ typedef void    *(VM_CALLBACK *AllocateFn)(uintptr_t user, uint32_t size, int32_
 typedef void    *(VM_CALLBACK *ReallocateFn)(uintptr_t user, void *block, uint32_t size);
 /* Slot 3. */
 typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
-/* Slot 4. A TagNode whose next is null, or null. */
+/* Slot 4. A TagNode (its fields need not be cleared), or null. */
 typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
 /* Slot 5: never called, must not be null. */
 /* Slot 6. text is NUL-terminated; reply is a 1024-byte area; store the reply's length in
@@ -189,7 +190,9 @@ typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char 
 VM_EXPORT int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
                                  int32_t count, int32_t reserved1, int32_t reserved2);
 
-/* Destroys the instance. VM_OK, or VM_BAD_HANDLE. */
+/* Destroys the instance. VM_OK, or VM_BAD_HANDLE.
+ * Every entry point that takes a handle returns VM_INVALID, and changes nothing, when a
+ * callback calls it for the instance whose call is running. */
 VM_EXPORT int32_t VM_API stdClose(int32_t handle);
 
 /* Replaces the callbacks before a text starts. VM_OK; VM_NO_RESOURCES for a count below 7

@@ -33,6 +33,8 @@ int32_t PreprocInstance::getMessage(MessageBlock *block, TagNode **tags) {
     case kStateIncomplete: return VM_NO_RESOURCES;
     case kStateFailed: return VM_INVALID;
     case kStateEnded:
+        // As every other end of a text: the host finds no list where it may look for one.
+        if (tags) *tags = nullptr;
         flush();
         state_ = kStateReady;
         return VM_END_OF_TEXT;

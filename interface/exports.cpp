@@ -11,6 +11,23 @@ static const char kBanner[] =
     "All rights reserved.\n"
     "\n";
 
+namespace {
+
+// Marks an instance busy for one entry point. A host that calls back into the same
+// instance from inside one of its callbacks gets VM_INVALID and changes nothing.
+class BusyScope {
+public:
+    explicit BusyScope(PreprocInstance &instance) : instance_(instance) { instance_.setBusy(true); }
+    ~BusyScope() { instance_.setBusy(false); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    PreprocInstance &instance_;
+};
+
+}  // namespace
+
 extern "C" {
 
 int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData, int32_t count,
@@ -24,7 +41,12 @@ int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintp
 }
 
 int32_t VM_API stdClose(int32_t handle) {
-    if (InstanceTable::find(uint32_t(handle)) == nullptr) return VM_BAD_HANDLE;   // 0, above 64, or empty
+    PreprocInstance *instance = InstanceTable::find(uint32_t(handle));
+    if (!instance) return VM_BAD_HANDLE;   // 0, above 64, or empty
+    if (instance->busy()) return VM_INVALID;
+    // The instance releases its memory through the host, which may call in again while it
+    // does; it stays busy until it is gone.
+    instance->setBusy(true);
     InstanceTable::close(uint32_t(handle));
     return VM_OK;
 }
@@ -32,18 +54,24 @@ int32_t VM_API stdClose(int32_t handle) {
 int32_t VM_API stdSetResources(int32_t handle, void *const *callbacks, const uintptr_t *userData, int32_t count) {
     PreprocInstance *instance = InstanceTable::find(uint32_t(handle));
     if (!instance) return VM_BAD_HANDLE;
+    if (instance->busy()) return VM_INVALID;
+    BusyScope scope(*instance);
     return instance->applyResources(callbacks, userData, count);
 }
 
 int32_t VM_API stdGetMessage(int32_t handle, MessageBlock *block, TagNode **tags) {
     PreprocInstance *instance = InstanceTable::find(uint32_t(handle));
     if (!instance) return VM_BAD_HANDLE;
+    if (instance->busy()) return VM_INVALID;
+    BusyScope scope(*instance);
     return instance->getMessage(block, tags);
 }
 
 int32_t VM_API stdCommand(int32_t handle, int32_t argc, const char *const *argv, int32_t replySize, char *reply) {
     PreprocInstance *instance = InstanceTable::find(uint32_t(handle));
     if (!instance) return VM_BAD_HANDLE;
+    if (instance->busy()) return VM_INVALID;
+    BusyScope scope(*instance);
     return instance->command(argc, argv, replySize, reply);
 }
 

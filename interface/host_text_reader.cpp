@@ -1,5 +1,7 @@
 #include "interface/host_text_reader.h"
 
+#include <cstring>
+
 int32_t HostTextReader::attach(uintptr_t user, InputFn callback) {
     user_ = user;
     count_ = 0;
@@ -12,6 +14,10 @@ void HostTextReader::read(char *buffer, int32_t room) {
     count_ = 0;
     ended_ = false;
     if (!callback_ || room <= 0) return;
+    // A host that claims more bytes than it wrote would hand the scanner whatever the
+    // buffer held before; cleared, those bytes are zeros and the output stays the same
+    // from run to run.
+    std::memset(buffer, 0, size_t(room));
     int32_t n = room;
     int32_t result = callback_(user_, buffer, &n);
     if (result == VM_INPUT_END) {

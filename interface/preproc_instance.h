@@ -33,6 +33,13 @@ public:
     const ReadModeState *modes() const { return modes_; }
     const TextScanner &scanner() const { return scanner_; }
 
+    // Set while an entry point runs on this instance. The host's callbacks run inside it,
+    // and a call they make on the same handle would free or rewrite what the running call
+    // still holds (the pending text, the scanner's buffers, the callbacks themselves); the
+    // entry points refuse such a call.
+    bool busy() const { return busy_; }
+    void setBusy(bool on) { busy_ = on; }
+
 private:
     void startText(bool fullReset);
     void flush() { startText(false); }
@@ -59,4 +66,5 @@ private:
     uint32_t pendingLength_ = 0;
     TextScanner scanner_;
     ReadModeState *modes_ = nullptr;
+    bool busy_ = false;
 };

@@ -159,6 +159,26 @@ TEST_F(Exchange, ChunksWithoutScannedTextCountTheirTagsAndEndWithANul) {
     EXPECT_EQ(said, "Fin.|voz_2|");
 }
 
+// Every -5 leaves the host's tag pointer null, whatever it held, also after a last chunk
+// that carried tags but no text of its own.
+TEST_F(Exchange, EveryEndOfTextLeavesTheTagPointerNull) {
+    for (const char *text : {"Fin.", "Fin. \x1BN42", "Fin.\n\x1B%voz", "\x1BM2"}) {
+        SCOPED_TRACE(escapeBytes(text));
+        host.feed(text);
+        TagNode sentinel{};
+        int32_t result = VM_OK;
+        for (int call = 0; call < 10 && result != VM_END_OF_TEXT; ++call) {
+            MessageBlock block = emptyBlock();
+            TagNode *tags = &sentinel;
+            result = stdGetMessage(handle, &block, &tags);
+            if (result == VM_END_OF_TEXT) EXPECT_EQ(tags, nullptr) << "call " << call;
+            else host.freeTags(tags);
+            releaseBuffers(block);
+        }
+        EXPECT_EQ(result, VM_END_OF_TEXT);
+    }
+}
+
 TEST_F(Exchange, ARunOfCodesWithoutTextNeedsBoundedMemory) {
     // 20,000 rate codes in a row would be 20,000 markers in one block; the open block is
     // handed over every so many codes instead, and every code still reaches the host.

@@ -57,6 +57,15 @@ TEST_F(HostReader, CountsOutsideTheRoomAreClamped) {
     EXPECT_FALSE(reader.atEnd());
 }
 
+// A host that claims more than it wrote hands over zeros, not what the buffer held.
+TEST_F(HostReader, BytesClaimedButNotWrittenAreZeros) {
+    host.feed("abc");
+    host.forgeNextCount(8);
+    std::memset(buffer, 'x', sizeof buffer);
+    reader.read(buffer, 16);
+    EXPECT_EQ(std::string(buffer, size_t(reader.count())), std::string("abc\0\0\0\0\0", 8));
+}
+
 TEST_F(HostReader, AttachingWithoutACallbackKeepsTheOldOneWithTheNewUserData) {
     FakeHost other;
     other.feed("otro");

@@ -24,11 +24,30 @@ FakeHost::~FakeHost() {
 }
 
 void FakeHost::feed(const std::string &bytes) { script_.push_back(Step{Step::Bytes, bytes}); }
+void FakeHost::duringCallback(int slot, int nth, std::function<void()> action) {
+    hookSlot_ = slot;
+    hookAt_ = calls_[slot] + nth;
+    hook_ = std::move(action);
+    hookRan_ = false;
+}
+
+// The action runs once; it is taken out first, so that the callbacks it causes do not run it again.
+void FakeHost::enter(int slot) {
+    calls_[slot]++;
+    if (slot != hookSlot_ || calls_[slot] != hookAt_ || !hook_) return;
+    std::function<void()> action = std::move(hook_);
+    hook_ = nullptr;
+    hookSlot_ = -1;
+    hookRan_ = true;
+    action();
+}
+
 void FakeHost::pauseInput() { script_.push_back(Step{Step::Pause, {}}); }
 void FakeHost::endInput() { script_.push_back(Step{Step::End, {}}); }
 
 int32_t VM_CALLBACK FakeHost::input(uintptr_t user, char *buffer, int32_t *count) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_INPUT);
     int32_t room = *count;
     int32_t result = readInput(host, buffer, count);
     host.log("read " + std::to_string(room) + " -> " + std::to_string(result) + " " + std::to_string(*count) + " [" +
@@ -82,6 +101,7 @@ size_t FakeHost::liveBlocks(int32_t kind) const {
 
 void *VM_CALLBACK FakeHost::allocate(uintptr_t user, uint32_t size, int32_t kind) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_ALLOCATE);
     if (kind != VM_KIND_MESSAGE_BUFFER && kind != VM_KIND_WORKING)
         host.faults_.push_back("allocation of unknown kind " + std::to_string(kind));
     if (host.nextAllocationFails()) return nullptr;
@@ -97,6 +117,7 @@ void *VM_CALLBACK FakeHost::allocate(uintptr_t user, uint32_t size, int32_t kind
 
 void *VM_CALLBACK FakeHost::reallocate(uintptr_t user, void *block, uint32_t size) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_REALLOCATE);
     auto found = host.blocks_.find(block);
     host.log("reallocate " + host.blockName(block) + " to " + std::to_string(size));
     if (found == host.blocks_.end()) {
@@ -121,7 +142,13 @@ void *VM_CALLBACK FakeHost::reallocate(uintptr_t user, void *block, uint32_t siz
 
 void VM_CALLBACK FakeHost::release(uintptr_t user, void *block) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_RELEASE);
     host.log("release " + host.blockName(block));
+    host.releaseBlock(block);
+}
+
+void FakeHost::releaseBlock(void *block) {
+    FakeHost &host = *this;
     auto found = host.blocks_.find(block);
     if (found == host.blocks_.end()) {
         host.faults_.push_back(block ? "release of a block that is not live" : "release of null");
@@ -133,16 +160,17 @@ void VM_CALLBACK FakeHost::release(uintptr_t user, void *block) {
     host.blocks_.erase(found);
 }
 
-void FakeHost::releaseHostBlock(void *block) { release(reinterpret_cast<uintptr_t>(this), block); }
+void FakeHost::releaseHostBlock(void *block) { releaseBlock(block); }
 
 TagNode *VM_CALLBACK FakeHost::allocateTag(uintptr_t user) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_ALLOCATE_TAG);
     host.tagAllocations_++;
     host.log("allocate tag #" + std::to_string(host.tagAllocations_));
     if (host.tagAllocations_ == host.tagFailAt_) return nullptr;
     auto *tag = new TagNode;
     std::memset(tag, 0xA5, sizeof *tag);
-    tag->next = nullptr;
+    if (!host.dirtyTags_) tag->next = nullptr;
     host.tags_[tag] = true;
     return tag;
 }
@@ -166,6 +194,7 @@ void FakeHost::freeTags(TagNode *list) {
 
 int32_t VM_CALLBACK FakeHost::lookup(uintptr_t user, const char *text, char *reply, uint16_t *count) {
     FakeHost &host = hostOf(user);
+    host.enter(VM_SLOT_LOOKUP);
     std::string word(text);
     host.lookups_.push_back(word);
     host.log("look up [" + escapeBytes(word) + "]");

@@ -78,6 +78,14 @@ public:
     // the number of their allocation, so two runs compare whatever addresses they got.
     void logCalls(bool on) { logging_ = on; }
     const std::string &callLog() const { return callLog_; }
+    // ---- Hostile hosts ---------------------------------------------------------------
+    // Runs `action` inside the nth call from now (1 = the next) of the callback in `slot`,
+    // before the callback does its own work: a host that calls back into the module.
+    void duringCallback(int slot, int nth, std::function<void()> action);
+    bool callbackActionRan() const { return hookRan_; }
+    // Tags come with garbage in every field, next included, as from an allocator that
+    // does not clear its records.
+    void setDirtyTags(bool on) { dirtyTags_ = on; }
 
 private:
     struct Block { size_t size; int32_t kind; int id; };
@@ -96,6 +104,8 @@ private:
         if (logging_) callLog_ += line + "\n";
     }
     std::string blockName(void *block) const;
+    void enter(int slot);
+    void releaseBlock(void *block);
 
     void *callbacks_[VM_RESOURCE_SLOTS];
     uintptr_t userData_[VM_RESOURCE_SLOTS];
@@ -130,6 +140,12 @@ private:
     bool logging_ = false;
     std::string callLog_;
     int blocksMade_ = 0;
+    int calls_[VM_RESOURCE_SLOTS] = {};
+    int hookSlot_ = -1;
+    int hookAt_ = 0;
+    std::function<void()> hook_;
+    bool hookRan_ = false;
+    bool dirtyTags_ = false;
 };
 
 // One message as the host received it.
