@@ -42,6 +42,13 @@ enum BlockEnd : int32_t {
     kBlockEndInput = 3,        // end of input, or a name code
 };
 
+// Codes that stand on their own: a name code, reset, articulation, beep or tone makes a
+// chunk of its own, without text, and that chunk's summary says which code it was.
+inline bool markerIsStandalone(int32_t type) {
+    return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
+           type == kMarkerTone;
+}
+
 // The marker type's name as the command-line host and test failures print it.
 const char *markerTypeName(int32_t type);
 

@@ -103,28 +103,24 @@ int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
     TextBuffer *text = textBufferCreate(resources_);
     if (!text) return kDriverFailed;
     int32_t result = kDriverChunk;
-    bool scanAgain = pendingUsedUp(pending_) && markerListEmpty(pending_.markers);
+    bool scanAgain = false;
+    bool pieceOut = false;   // this call's chunk is a piece of an empty block's markers
+    if (leftoverWaiting()) {
+        result = deliverLeftoverPiece(chunk, tags, scanAgain);
+        pieceOut = !scanAgain;
+    } else {
+        scanAgain = pendingUsedUp(pending_) && markerListEmpty(pending_.markers);
+    }
     while (scanAgain) {
-        bool atEnd = false;
         scanAgain = false;
-        result = scanNextBlock(*text, atEnd);
+        result = scanNextBlock(*text);
         if (result != kDriverEnd) break;
-        deliverLeftoverMarkers(chunk, tags);
-        if (atEnd) {
-            if (*tags) result = kDriverLastTags;
-            break;
-        }
-        // An empty block in the middle of the text (a sentence that was only a dropped
-        // word, or one the host's look-up replaced by nothing) is not the end: its markers
-        // go out as tags of an empty chunk, or the next block follows at once. Only the end
-        // of the input ends the text.
-        markerListReleaseAll(resources_, pending_.markers);
-        result = kDriverChunk;
-        scanAgain = *tags == nullptr;
+        result = deliverLeftoverPiece(chunk, tags, scanAgain);
+        pieceOut = !scanAgain;
     }
 
     Marker *chunkMarkers = nullptr;
-    if (result == kDriverChunk && !*tags) {
+    if (result == kDriverChunk && !pieceOut) {
         result = cutChunk(chunk, chunkMarkers);
         if (result == kDriverChunk) finishChunk(chunk, chunkMarkers, tags);
     }
@@ -133,9 +129,9 @@ int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
     return result;
 }
 
-// Scans one block into the pending block. kDriverEnd for an empty block, with `atEnd`
-// telling whether the input has ended.
-int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
+// Scans one block into the pending block. kDriverEnd for an empty block, whose markers
+// then wait in the pending block without a text.
+int32_t PreprocInstance::scanNextBlock(TextBuffer &text) {
     hostRelease(resources_, pending_.text);
     pending_.text = nullptr;
     pending_.offset = 0;
@@ -143,7 +139,6 @@ int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
     ScanTarget target{&text, &pending_.markers};
     int scanned = scanner_.scanBlock(target);
     if (scanned == kScanInputPending) return kDriverPaused;
-    atEnd = scanner_.endedInput();
     if (textBufferIsEmpty(text)) return kDriverEnd;
     if (markerListEmpty(pending_.markers)) return kDriverFailed;
 
@@ -163,17 +158,56 @@ int32_t PreprocInstance::scanNextBlock(TextBuffer &text, bool &atEnd) {
     return kDriverChunk;
 }
 
+// An empty block's markers, after its first, wait in the pending block without a text
+// until every piece of them has gone out.
+bool PreprocInstance::leftoverWaiting() const {
+    return !pending_.text && pending_.markers.head && pending_.markers.head->next;
+}
+
+// Where the next piece of left-over markers ends: at the first standalone code when
+// another follows it, so that each code is a chunk of its own with the markers written
+// before it; otherwise at the last marker, so that the markers after the last code go out
+// with it rather than on their own.
+static Marker *leftoverPieceEnd(Marker *from) {
+    Marker *standalone = nullptr;
+    Marker *last = from;
+    for (Marker *m = from; m; m = m->next) {
+        last = m;
+        if (!markerIsStandalone(m->type)) continue;
+        if (standalone) return standalone;
+        standalone = m;
+    }
+    return last;
+}
+
 // The markers left without text (at the end of the text, or of an empty block): all but
-// the first go out as tags of an empty chunk, unless a name or articulation gives it text.
-void PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
+// the first go out as tags of empty chunks, one standalone code per chunk, unless a name
+// or articulation gives the chunk text. True when more of them wait for the next call.
+bool PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
     Marker *first = pending_.markers.head;
-    if (!first || !first->next) return;
-    Marker *leftover = first->next;
-    first->next = nullptr;
-    pending_.markers.tail = first;
-    insertControlSequences(chunk, leftover);
-    *tags = buildTags(chunk, leftover);
-    markerReleaseChain(resources_, leftover);
+    if (!first || !first->next) return false;
+    Marker *piece = first->next;
+    Marker *end = leftoverPieceEnd(piece);
+    first->next = end->next;
+    end->next = nullptr;
+    if (!first->next) pending_.markers.tail = first;
+    insertControlSequences(chunk, piece);
+    *tags = buildTags(chunk, piece);
+    markerReleaseChain(resources_, piece);
+    return first->next != nullptr;
+}
+
+// Delivers the next piece of an empty block's markers and says what comes of it. An empty
+// block in the middle of the text (a sentence that was only a dropped word, or one the
+// host's look-up replaced by nothing) is not the end: its markers go out as tags of empty
+// chunks, or the next block follows at once (`scanAgain`). Only the end of the input ends
+// the text.
+int32_t PreprocInstance::deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tags, bool &scanAgain) {
+    if (deliverLeftoverMarkers(chunk, tags)) return kDriverChunk;
+    if (scanner_.endedInput()) return *tags ? kDriverLastTags : kDriverEnd;
+    markerListReleaseAll(resources_, pending_.markers);
+    scanAgain = *tags == nullptr;
+    return kDriverChunk;
 }
 
 // The tag list of a chunk, and the attribute bytes that count its tags by position.

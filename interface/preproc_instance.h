@@ -46,8 +46,10 @@ private:
     void releasePending();
     int32_t exchange(MessageBlock &block, TagNode **tags);
     int32_t runDriver(ChunkBuffers &chunk, TagNode **tags);
-    int32_t scanNextBlock(TextBuffer &text, bool &atEnd);
-    void deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
+    int32_t scanNextBlock(TextBuffer &text);
+    bool leftoverWaiting() const;
+    bool deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
+    int32_t deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tags, bool &scanAgain);
     int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
     void finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
     TagNode *buildTags(ChunkBuffers &chunk, Marker *markers);

@@ -62,11 +62,6 @@ constexpr WeightTable kWeights = makeWeightTable();
 uint32_t weightOf(uint8_t c) { return kWeights.weight[c]; }
 constexpr uint32_t kHeaviest = 25;
 
-bool isStandaloneType(int32_t type) {
-    return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
-           type == kMarkerTone;
-}
-
 bool isBreakType(int32_t type) {
     switch (type) {
     case kMarkerName: case kMarkerReadMode: case kMarkerSValue: case kMarkerSpeaker: case kMarkerWait:
@@ -96,7 +91,7 @@ struct Remaining {
 // The first standalone marker in the run of markers that share H's position.
 Marker *standaloneAtStart(const Remaining &r) {
     for (Marker *m = r.head->next; m && m->outStart == r.head->outStart; m = m->next)
-        if (isStandaloneType(m->type)) return m;
+        if (markerIsStandalone(m->type)) return m;
     return nullptr;
 }
 

@@ -49,11 +49,6 @@ int32_t appendMarkerTag(TagQueue &queue, const Marker *m) {
     return result;
 }
 
-bool isStandalone(int32_t type) {
-    return type == kMarkerName || type == kMarkerReset || type == kMarkerArticulation || type == kMarkerBeep ||
-           type == kMarkerTone;
-}
-
 // A standalone marker makes the chunk what it is: its kind, and for beeps and tones the
 // digit, in the summary's two low bytes.
 void describeStandalone(uint32_t &summary, const Marker *m) {
@@ -84,22 +79,31 @@ int32_t prependSummary(TagQueue &queue, const Marker &span, uint32_t summary) {
 
 }  // namespace
 
+// A chunk holds at most one standalone code, and the markers that share its place may
+// follow it (the codes written after a name code, say). The summary is the standalone
+// code's as far as the walk has come; the markers after it still give their tags, so that
+// a pause or bookmark written there reaches the host.
 int32_t buildTagList(Marker *markers, TagQueue &queue) {
     uint32_t summary = 0;
     Marker block{};
+    bool described = false;
     for (Marker *m = markers; m; m = m->next) {
-        if (m->type == kMarkerBlockStart) {
+        if (described) {
+            if (appendMarkerTag(queue, m) == -1) return -1;
+        } else if (m->type == kMarkerBlockStart) {
             summary = kTextChunkSummary;
             block = *m;
         } else if (m->type == kMarkerSpeaker) {
             noteSpeaker(summary, m);
-        } else if (isStandalone(m->type)) {
+        } else if (markerIsStandalone(m->type)) {
             describeStandalone(summary, m);
-            return prependSummary(queue, *m, summary);
+            if (prependSummary(queue, *m, summary) != 0) return -1;
+            described = true;
         } else if (appendMarkerTag(queue, m) == -1) {
             return -1;
         }
     }
+    if (described) return 0;
     // Without a block-start marker there is nothing for the summary to describe.
     if ((summary & 0xFF) == 0) return -1;
     return prependSummary(queue, block, summary);

@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagBuilderValues, testing::Values(
     Tags{"Reset", "reset@0", 0xFFF9, 0, "1:0x80"},
     Tags{"Articulation", "articulation=80@0", 0xFFF9, 0, "1:0x40"},
     Tags{"NameCode", "name=juan@0", 0xFFF9, 0, "1:0x2"},
-    // The standalone marker ends the walk: what comes after it is not looked at.
-    Tags{"StandaloneEndsTheWalk", "rate=5@0 beep=3@0 bookmark=1@0", 0xFFF9, 0, "1:0x3310 16:0x350004"},
+    // The standalone marker makes the summary; the markers after it still give their tags.
+    Tags{"MarkersAfterAStandaloneKeepTheirTags", "rate=5@0 beep=3@0 bookmark=1@0", 0xFFF9, 0, "1:0x3310 16:0x350004 8:0x1"},
+    Tags{"PauseAfterANameCode", "name=voz@0 pause=90@0", 0xFFF9, 0, "1:0x2 32:0x5a"},
     Tags{"ModeMarkersGiveNothing", "block@0+4 text-mode=1@0 quote@0 pos=86@0 read-mode=1@0 p-value=2@0 spell=1@0 pron=1@0",
          0xFFF9, 0, "1:0x101"},
     Tags{"NoSummaryWithoutBlockStart", "rate=5@0 bookmark=9@1", 0xFFF9, -1, "16:0x350004 8:0x9"}),
