@@ -131,11 +131,10 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     // The buffers are read through locals: a byte written through the record's pointers
     // could, for the compiler, change the record itself.
     uint8_t *const text = chunk.text;
-    const uint8_t *const attributes = chunk.attributes;
+    const uint32_t base = markers ? markers->outStart : 0;
     for (uint32_t p = 0; p < n; ++p) {
-        // The attribute byte says how many of the list's markers lie here; the list may
-        // hold fewer than the bytes claim.
-        next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
+        // The markers lie where the chunk's bytes were before this pass inserted any.
+        next = visitMarkersAt(p - shift, base, next, [&](Marker &m) {
             m.outStart += shift;
             if (m.type == kMarkerTextMode) inRegion = !inRegion;
         });
@@ -156,6 +155,7 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
         shift += extra;
         p += extra;
     }
+    shiftMarkersFrom(next, shift);
     chunk.last = uint16_t(n);
     return room ? 0 : -1;
 }

@@ -23,26 +23,28 @@ inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t 
     std::memset(chunk.attributes + at, 0, count);
 }
 
-// Hands `visit` the markers at one position, in list order: as many as the position's
-// attribute byte counts. A byte that saturated (255) undercounts; there the markers that
-// share the last counted one's place are taken too, or they would be taken at the
-// positions that follow and put every later marker out of step. Returns the first marker
-// not taken.
+// Hands `visit` the markers at one position of the chunk as the pass found it, in list
+// order: the list is in output order, so they are the markers from `next` on whose output
+// start, counted from `base` (the list's first marker's), is `at` or before it. The
+// attribute bytes count these markers for the host, but a count stops at 255 and a host
+// buffer may hold anything; the positions are what the passes go by. A marker placed
+// before the base is taken at the first position, one beyond the chunk at none. Returns
+// the first marker not taken.
 template <typename Visit>
-Marker *visitMarkersAt(uint8_t count, Marker *next, Visit &&visit) {
-    // Most characters carry no marker; the passes call this for every byte.
-    if (count == 0) return next;
-    uint32_t place = 0;
-    for (uint32_t a = count; a > 0 && next; --a) {
-        Marker *m = next;
-        next = m->next;
-        place = m->outStart;
-        visit(*m);
-    }
-    while (count == 0xFF && next && next->outStart == place) {
+Marker *visitMarkersAt(uint32_t at, uint32_t base, Marker *next, Visit &&visit) {
+    while (next && int32_t(next->outStart - base) <= int32_t(at)) {
         Marker *m = next;
         next = m->next;
         visit(*m);
     }
     return next;
+}
+
+// The markers the walk did not reach lie at the chunk's end position or behind it (the
+// chunker's closing text-mode marker sits there). Every byte the pass inserted lies before
+// them, so they move by all of it; left where they were, the next pass would find them
+// inside the text.
+inline void shiftMarkersFrom(Marker *next, uint32_t shift) {
+    if (shift == 0) return;
+    for (; next; next = next->next) next->outStart += shift;
 }

@@ -117,12 +117,14 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
         if (room && !edit.insert(at, sequence)) room = false;
     };
     Marker *next = markers;
-    // Past the list's last marker no byte has anything to insert or move. The attribute
-    // buffer and the length are kept in locals, which the byte stores cannot touch.
-    const uint8_t *const attributes = chunk.attributes;
+    const uint32_t base = markers ? markers->outStart : 0;
+    // Past the list's last marker no byte has anything to insert or move. The length is
+    // kept in a local, which the byte stores cannot touch.
     uint32_t n = edit.length();
     for (uint32_t p = 0; next && p < n; ++p) {
-        next = visitMarkersAt(attributes[p], next, [&](Marker &m) {
+        // The markers lie where the chunk's bytes were before this pass inserted any; the
+        // insertions at one position move p and the shift alike.
+        next = visitMarkersAt(p - edit.shift(), base, next, [&](Marker &m) {
             switch (m.type) {
             case kMarkerTextMode: insert(p, textModeSequence(m.value, lastKind)); break;
             case kMarkerQuote: insert(p, sequenceOf(kQuoteSequence)); break;
@@ -144,6 +146,7 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
         n = edit.length();
     }
 
+    shiftMarkersFrom(next, edit.shift());
     // Each chunk closes the modes it opened; the chunker restates them in the next one.
     uint32_t end = edit.length();
     if (switches.spellOpen) insert(end, sequenceOf(kSpellSequence));

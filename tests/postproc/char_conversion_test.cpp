@@ -134,14 +134,16 @@ TEST_F(CharConversion, EndPositionCountMovesWithTheEnd) {
     EXPECT_EQ(text[5], 0);
 }
 
-// Attribute bytes that claim more markers than the list holds stop at its end.
-TEST_F(CharConversion, CountsBeyondTheListAreHarmless) {
-    load("\xDF" "ab", "block@0+3");
+// The attribute bytes are for the host; the pass goes by the markers' positions, whatever
+// the buffer holds.
+TEST_F(CharConversion, AttributeBytesDoNotSteerTheWalk) {
+    load("\xDF" "ab", "block@0+3 rate=1@2");
     attributes[0] = 200;
     attributes[1] = 7;
     attributes[2] = 255;
     EXPECT_EQ(convertChunk(chunk, markers.head), 0);
     EXPECT_EQ(chunkText(), "ssab");
+    EXPECT_EQ(markerText(), "block@0+3 rate=1@3~2");
 }
 
 // More than 255 markers on one character: its attribute byte stays at 255, and the

@@ -74,13 +74,25 @@ TEST_F(ControlSequences, AttributesFollowTheirCharacters) {
     EXPECT_EQ(attributes[5], 2);
 }
 
-TEST_F(ControlSequences, CountsBeyondTheListAreHarmless) {
+// The chunker's closing text-mode marker sits at the end position. Conversion grows the
+// chunk before it, and the marker moves with the end, so insertion still finds it behind
+// the last character.
+TEST_F(ControlSequences, TheEndMarkerStaysAtTheEndAfterConversionGrewTheChunk) {
+    load("\x80" "ab", "block@0+3 text-mode@3");
+    ASSERT_EQ(convertChunk(chunk, markers.head), 0);
+    EXPECT_EQ(insertControlSequences(chunk, markers.head), 0);
+    EXPECT_EQ(escapeBytes(chunkText()), "EURab");
+    EXPECT_EQ(markerText(), "block@0+3 text-mode@5~3");
+}
+
+// The attribute bytes are for the host; the pass goes by the markers' positions, whatever
+// the buffer holds.
+TEST_F(ControlSequences, AttributeBytesDoNotSteerTheWalk) {
     load("ab", "block@0+2 quote@1");
     attributes[0] = 100;
     attributes[1] = 100;
     EXPECT_EQ(insertControlSequences(chunk, markers.head), 0);
-    // Both markers were taken at 0, where the list ran out; nothing was read past it.
-    EXPECT_EQ(escapeBytes(chunkText()), escapeBytes(kQuote + "ab"));
+    EXPECT_EQ(escapeBytes(chunkText()), escapeBytes("a" + kQuote + "b"));
 }
 
 // More than 255 markers on one character: the ones beyond its saturated count are still
