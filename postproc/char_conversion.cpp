@@ -45,6 +45,7 @@ constexpr const char *expansionOf(uint8_t input, uint8_t converted) {
 struct ByteTable {
     uint8_t converted[256];
     const char *expansion[256];
+    uint8_t growth[256];   // the bytes an expansion adds, for the chunker's measure
 };
 
 constexpr ByteTable makeByteTable() {
@@ -53,6 +54,9 @@ constexpr ByteTable makeByteTable() {
         uint8_t converted = c >= 0x80 ? kCodePage437[c - 0x80] : uint8_t(c);
         table.converted[c] = converted;
         table.expansion[c] = expansionOf(uint8_t(c), converted);
+        uint8_t length = 0;
+        for (const char *e = table.expansion[c]; e && e[length]; ++length) {}
+        table.growth[c] = length > 1 ? uint8_t(length - 1) : 0;
     }
     return table;
 }
@@ -118,6 +122,8 @@ bool convertInPlace(uint8_t *text, uint32_t n, const Marker *markers) {
 }
 
 }  // namespace
+
+uint32_t conversionGrowth(uint8_t byte) { return kBytes.growth[byte]; }
 
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     if (!chunk.text || !chunk.attributes) return -1;

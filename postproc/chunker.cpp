@@ -13,6 +13,7 @@
 
 #include "common/fast_paths.h"
 #include "postproc/postproc.h"
+#include "postproc/sequence_rules.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -413,6 +414,73 @@ int32_t limitChunkBytes(ReadModeState &modes, const Remaining &r, int32_t end) {
     return cut;
 }
 
+// ---- Room in the host's buffer -------------------------------------------------------
+
+// The finished chunk's bytes; its NUL takes the buffer's last byte.
+constexpr uint32_t kFinishedLimit = kMessageBufferSize - 1;
+
+struct FitCut {
+    int32_t end;
+    Marker *lastInside;   // a chunk of sequences alone: the last marker it takes; else null
+};
+
+// The carried text mode at a cut: that of the last text-mode marker before it.
+int32_t textModeBefore(const Remaining &r, int32_t cut) {
+    int32_t mode = 0;
+    for (Marker *m = r.head; m && r.relative(m) < cut; m = m->next)
+        if (m->type == kMarkerTextMode) mode = m->value;
+    return mode;
+}
+
+// When even the first character does not fit with the sequences of the markers on it
+// (hundreds of quote codes before a word), the chunk is as many of those markers as fit,
+// without text; the rest wait at the same place for the next chunk.
+FitCut sequencesAlone(ReadModeState &modes, const Remaining &r) {
+    FinishedSize size;
+    Marker *last = r.head;
+    for (Marker *m = r.head; m && r.relative(m) == 0; m = m->next) {
+        FinishedSize trial = size;
+        trial.marker(*m);
+        if (trial.length() > kFinishedLimit) break;
+        size = trial;
+        last = m;
+    }
+    // One marker's sequences always fit; take one so that every call makes progress.
+    if (last == r.head && r.head->next) last = r.head->next;
+    modes.textMode = 0;
+    for (Marker *m = r.head; m; m = m->next) {
+        if (m->type == kMarkerTextMode) modes.textMode = m->value;
+        if (m == last) break;
+    }
+    return FitCut{0, last};
+}
+
+// Conversion and control-sequence insertion make a chunk longer than it was cut: "EUR" for
+// each euro sign, the engine's sequences for quotes, parts of speech, text and spell
+// modes. The chunk is cut so that it fits the host's buffer with all of that, after the
+// last blank that fits where there is one, and the rest goes to the next chunk; a chunk
+// never goes out with part of its sequences or expansions left out.
+FitCut fitFinishedChunk(ReadModeState &modes, const Remaining &r, int32_t end) {
+    FinishedSize size;
+    Marker *m = r.head;
+    int32_t lastFit = 0, lastBlankFit = 0;
+    for (int32_t p = 0; p < end; ++p) {
+        for (; m && r.relative(m) <= p; m = m->next) size.marker(*m);
+        size.byte(conversionGrowth(r.at(p)));
+        if (size.length() <= kFinishedLimit) {
+            lastFit = p + 1;
+            if (isBlank(r.at(p))) lastBlankFit = p + 1;
+        } else if (size.withoutClosing() > kFinishedLimit) {
+            break;   // it only grows from here
+        }
+    }
+    if (lastFit == end) return FitCut{end, nullptr};
+    if (lastFit == 0) return sequencesAlone(modes, r);
+    int32_t cut = lastBlankFit > 0 ? lastBlankFit : lastFit;
+    modes.textMode = textModeBefore(r, cut);
+    return FitCut{cut, nullptr};
+}
+
 // ---- Assembly ------------------------------------------------------------------------
 
 // The input position at which the chunk ends. Output bytes after W stand for one input
@@ -433,12 +501,15 @@ void noteCarriedValue(ReadModeState &modes, const Marker *m) {
     else if (m->type == kMarkerPronunciation) modes.pronunciation = m->value;
 }
 
-int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, int32_t end, ChunkCut &cut) {
+// `lastInside`, when set, is the chunk's last marker (a chunk of sequences alone, whose
+// markers lie at its end position 0); otherwise the chunk takes the markers before `end`.
+int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, int32_t end, Marker *lastInside,
+                 ChunkCut &cut) {
     Marker *h = r.head;
     modes.spell = 0;
     modes.pronunciation = 0;
     Marker *w = h;
-    while (w->next && r.relative(w->next) < end) {
+    while (w->next && (lastInside ? w != lastInside : r.relative(w->next) < end)) {
         w = w->next;
         noteCarriedValue(modes, w);
     }
@@ -480,8 +551,9 @@ int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, i
     h->outLength = shrunk(h->outLength, uint32_t(end));
 
     int32_t status = 0;
-    if (modes.textMode != 0 && f) {
-        // Close the region at the chunk's end; the remainder reopens it.
+    if (modes.textMode != 0 && f && end > 0) {
+        // Close the region at the chunk's end; the remainder reopens it. (A chunk without
+        // text has all its markers at its end position, which the insertion pass walks.)
         Marker *close = markerCreate(res, kMarkerTextMode, h->inStart, 0, h->outStart, 0, 0);
         if (close) chunkTail->next = close;
         else status = -1;
@@ -514,8 +586,11 @@ int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, Ma
     end = cutAtBreakMarker(r, end);
     end = applyLengthLimit(modes, r, end);
     end = limitChunkBytes(modes, r, end);
+    FitCut fit = fitFinishedChunk(modes, r, end);
+    if (fit.lastInside) return assemble(modes, res, r, 0, fit.lastInside, cut);
+    end = fit.end;
     // Whatever order the markers come in, a text chunk takes at least one byte, so every
     // call makes progress.
     if (end < 1 && r.length > 0) end = 1;
-    return assemble(modes, res, r, end, cut);
+    return assemble(modes, res, r, end, nullptr, cut);
 }

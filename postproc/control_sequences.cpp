@@ -5,15 +5,9 @@
 // character conversion, so the sequences are never converted.
 #include "common/fast_paths.h"
 #include "postproc/chunk_edit.h"
+#include "postproc/sequence_rules.h"
 
 namespace {
-
-const uint8_t kTextModeSequence[] = {0x20, 0x11, 0x2F, 0x20};
-const uint8_t kVerbatimPlusSequence[] = {0x20, 0x11, 0x2F, 0x2B, 0x20};   // kind 2
-const uint8_t kVerbatimTildeSequence[] = {0x11, 0x2F, 0x7E};              // kind 3: no blanks
-const uint8_t kQuoteSequence[] = {0x20, 0x11, 0x22, 0x20};
-const uint8_t kSpellSequence[] = {0x20, 0x0F, 0x53, 0x20};
-const uint8_t kPronunciationSequence[] = {0x20, 0x0F, 0x41, 0x20};
 
 struct Sequence {
     const uint8_t *bytes;
@@ -22,40 +16,6 @@ struct Sequence {
 
 template <size_t N>
 constexpr Sequence sequenceOf(const uint8_t (&bytes)[N]) { return Sequence{bytes, uint32_t(N)}; }
-
-// Spell and pronunciation mode share the engine's SI switch: spell mode cannot open while
-// pronunciation mode is open, so opening spell closes pronunciation first ("waiting") and
-// closing spell reopens it; a pronunciation switch inside spell mode only changes what
-// closing spell will do. The markers alternate on and off within a chunk, so their
-// values are not consulted.
-struct SwitchState {
-    bool spellOpen = false;
-    bool pronunciationOpen = false;
-    bool pronunciationWaiting = false;
-};
-
-enum SwitchOutput { kNothing, kSpell, kPronunciation, kPronunciationThenSpell, kSpellThenPronunciation };
-
-SwitchOutput onSpellSwitch(SwitchState &s) {
-    if (!s.spellOpen) {
-        bool closePronunciation = s.pronunciationOpen;
-        s = SwitchState{true, false, closePronunciation};
-        return closePronunciation ? kPronunciationThenSpell : kSpell;
-    }
-    bool reopenPronunciation = s.pronunciationWaiting;
-    s = SwitchState{false, reopenPronunciation, false};
-    return reopenPronunciation ? kSpellThenPronunciation : kSpell;
-}
-
-SwitchOutput onPronunciationSwitch(SwitchState &s) {
-    if (!s.spellOpen) {
-        s.pronunciationOpen = !s.pronunciationOpen;
-        return kPronunciation;
-    }
-    if (s.pronunciationWaiting) s = SwitchState{true, false, false};
-    else s = SwitchState{true, true, true};
-    return kNothing;
-}
 
 class Insertion {
 public:
@@ -94,11 +54,8 @@ private:
     uint32_t shift_ = 0;
 };
 
-// A value-0 marker closes a region and repeats the kind of the one it closes, as far as
-// this chunk has seen it opened.
 Sequence textModeSequence(int32_t value, int32_t &lastKind) {
-    int32_t kind = value != 0 ? value : lastKind;
-    if (value != 0) lastKind = value;
+    int32_t kind = textModeKind(value, lastKind);
     if (kind == 2) return sequenceOf(kVerbatimPlusSequence);
     if (kind == 3) return sequenceOf(kVerbatimTildeSequence);
     return sequenceOf(kTextModeSequence);
@@ -120,8 +77,9 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
     const uint32_t base = markers ? markers->outStart : 0;
     // Past the list's last marker no byte has anything to insert or move. The length is
     // kept in a local, which the byte stores cannot touch.
-    uint32_t n = edit.length();
-    for (uint32_t p = 0; next && p < n; ++p) {
+    // A chunk of sequences alone, without text, has its markers at position 0.
+    const uint32_t positions = length > 0 ? length : 1;
+    for (uint32_t p = 0; next && p - edit.shift() < positions; ++p) {
         // The markers lie where the chunk's bytes were before this pass inserted any; the
         // insertions at one position move p and the shift alike.
         next = visitMarkersAt(p - edit.shift(), base, next, [&](Marker &m) {
@@ -131,19 +89,18 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
             case kMarkerPartOfSpeech:
                 code[2] = 0x40;
                 code[3] = uint8_t(m.value);
-                insert(p, Sequence{code, 5});
+                insert(p, Sequence{code, kCodeSequenceLength});
                 break;
             case kMarkerPValue:
                 code[2] = 0x50;
                 code[3] = uint8_t(0x30 + uint8_t(m.value));
-                insert(p, Sequence{code, 5});
+                insert(p, Sequence{code, kCodeSequenceLength});
                 break;
             case kMarkerSpell: insert(p, onSpellSwitch(switches)); break;
             case kMarkerPronunciation: insert(p, onPronunciationSwitch(switches)); break;
             default: m.outStart += edit.shift(); break;
             }
         });
-        n = edit.length();
     }
 
     shiftMarkersFrom(next, edit.shift());
@@ -203,7 +160,11 @@ int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers) {
     if (!chunk.text || !chunk.attributes) return -1;
     uint32_t length = chunkLength(chunk);
     if (length >= usableCapacity(chunk)) return -1;
-    if (length == 0) return giveEmptyChunkText(chunk, markers);
+    // A chunk the chunker cut starts with its block-start marker; one without text then
+    // holds sequences alone. Other chunks without text are standalone codes or markers
+    // left over without text.
+    bool textChunk = markers && markers->type == kMarkerBlockStart;
+    if (length == 0 && !textChunk) return giveEmptyChunkText(chunk, markers);
     if (fastPathsEnabled() && !insertsAnything(markers)) {
         // Nothing is inserted, so nothing moves: the walk would only add a shift of 0.
         chunk.last = uint16_t(length);

@@ -56,6 +56,10 @@ int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers
 int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, MarkerList &markers,
                        const HostResources &res, ChunkCut &cut);
 
+// What character conversion adds for this byte outside text-mode regions: the extra bytes
+// of its expansion ("EUR" for the euro sign, "ss" for the sharp s), else 0.
+uint32_t conversionGrowth(uint8_t byte);
+
 // Converts the chunk to code page 437 in place. 0, or -1 when an expansion does not fit.
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers);
 // The same, with the common chunk (no text-mode marker, no byte that grows) converted in

@@ -307,8 +307,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkerLengthLimits, testing::Values(
     limitName);
 
 // Between empty regions every letter is its own segment, and a segment's last byte goes
-// unweighed while a clause mark is looked for: the count stalls, the bytes do not.
-TEST_F(ChunkerLengthLimits, NeverLongerThanTheHardLimitInBytes) {
+// unweighed while a clause mark is looked for: the count stalls, the bytes do not. The
+// byte limit would stop the chunk at 960, but each empty region writes two 4-byte
+// sequences into it: at 897 bytes, with the 8 bytes of the first region and the 46 empty
+// regions on bytes 851 to 896, the finished chunk is 1273 bytes, and one byte more would
+// make it 1282, past the host's buffer.
+TEST_F(ChunkerLengthLimits, NeverLongerThanTheHardLimitInBytesNorTheBufferFinished) {
     std::string text = std::string(850, 'a') + std::string(500, 'b');
     std::string notation = "block@0+1350 text-mode=1@0 text-mode@850";
     for (int j = 0; j < 499; ++j) {
@@ -316,8 +320,8 @@ TEST_F(ChunkerLengthLimits, NeverLongerThanTheHardLimitInBytes) {
         notation += " text-mode=1@" + at + " text-mode@" + at;
     }
     Outcome o = cut(text, notation);
-    EXPECT_EQ(o.length, 960);
-    EXPECT_EQ(o.rest.rfind("block@960+390 text-mode=1@960 text-mode@960 text-mode=1@961 ", 0), 0u);
+    EXPECT_EQ(o.length, 897);
+    EXPECT_EQ(o.rest.rfind("block@897+453 text-mode=1@897 text-mode@897 text-mode=1@898 ", 0), 0u) << o.rest.substr(0, 80);
     EXPECT_EQ(modes.textMode, 0);
 }
 
