@@ -49,6 +49,12 @@ inline bool markerIsStandalone(int32_t type) {
            type == kMarkerTone;
 }
 
+// Quote, part-of-speech and P-value codes become the engine's sequences in the text after
+// them; a chunk without text has nowhere to put them.
+inline bool markerIsTextSequence(int32_t type) {
+    return type == kMarkerQuote || type == kMarkerPartOfSpeech || type == kMarkerPValue;
+}
+
 // The marker type's name as the command-line host and test failures print it.
 const char *markerTypeName(int32_t type);
 

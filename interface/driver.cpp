@@ -167,11 +167,17 @@ bool PreprocInstance::leftoverWaiting() const {
 // Where the next piece of left-over markers ends: at the first standalone code when
 // another follows it, so that each code is a chunk of its own with the markers written
 // before it; otherwise at the last marker, so that the markers after the last code go out
-// with it rather than on their own.
+// with it rather than on their own. A run of quote, part-of-speech and P-value markers is
+// a piece of its own, whose chunk is their sequences.
 static Marker *leftoverPieceEnd(Marker *from) {
-    Marker *standalone = nullptr;
     Marker *last = from;
+    if (markerIsTextSequence(from->type)) {
+        while (last->next && markerIsTextSequence(last->next->type)) last = last->next;
+        return last;
+    }
+    Marker *standalone = nullptr;
     for (Marker *m = from; m; m = m->next) {
+        if (markerIsTextSequence(m->type)) return last;
         last = m;
         if (!markerIsStandalone(m->type)) continue;
         if (standalone) return standalone;
@@ -191,6 +197,17 @@ bool PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags
     first->next = end->next;
     end->next = nullptr;
     if (!first->next) pending_.markers.tail = first;
+    if (markerIsTextSequence(piece->type)) {
+        // A chunk of their own, with a block-start marker, so that insertion writes their
+        // sequences as its text and the summary says which input they stand for.
+        uint32_t inEnd = end->inStart + end->inLength;
+        Marker *block = markerCreate(resources_, kMarkerBlockStart, piece->inStart, inEnd - piece->inStart,
+                                     piece->outStart, 0, first->value);
+        if (block) {
+            block->next = piece;
+            piece = block;
+        }
+    }
     insertControlSequences(chunk, piece);
     *tags = buildTags(chunk, piece);
     markerReleaseChain(resources_, piece);

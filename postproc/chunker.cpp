@@ -117,6 +117,31 @@ int32_t carryModesOver(const ReadModeState &modes, const HostResources &res, Rem
     return status;
 }
 
+// Takes the quote, part-of-speech and P-value markers out of the standalone chunk `chain`
+// (which ends at O) and puts them right after H, at H's position, in their order: written
+// just before a standalone code, they belong to the text after it.
+void keepTextMarkers(Remaining &r, Marker *&chain, const Marker *o) {
+    Marker *kept = nullptr;
+    Marker *lastKept = nullptr;
+    for (Marker **link = &chain; *link != o;) {
+        Marker *m = *link;
+        if (!markerIsTextSequence(m->type)) {
+            link = &m->next;
+            continue;
+        }
+        *link = m->next;
+        m->outStart = r.head->outStart;
+        m->next = nullptr;
+        if (lastKept) lastKept->next = m;
+        else kept = m;
+        lastKept = m;
+    }
+    if (!kept) return;
+    lastKept->next = r.head->next;
+    if (r.list.tail == r.head) r.list.tail = lastKept;
+    r.head->next = kept;
+}
+
 // The chunk is the markers from just after H up to O, without text. The markers before O
 // may open a text-mode region (a block that starts inside one restates it so): that
 // region goes on after O, so it is restated at the start of the remainder like the spell
@@ -145,6 +170,7 @@ int32_t cutStandalone(ReadModeState &modes, const HostResources &res, Remaining 
     h->inStart = inEnd;
     h->outLength = shrunk(h->outLength, o->outLength);
     h->outStart = o->outStart + o->outLength;
+    keepTextMarkers(r, cut.markers, o);
     return carryModesOver(modes, res, r);
 }
 

@@ -50,6 +50,11 @@ const Fixture kFixtures[] = {
     // the text that follows, here the blank the block ends with.
     {"BookmarksBetweenCodes", "Uno. \x1BN1\x1B" "B3\x1BN2\x1BT7\x1BN3",
      "0101 [Uno.]\n3310 [] 8:1\n3720 [] 8:2\n0101 [ ] 8:3\n"},
+    // A quote, part-of-speech or P-value code belongs to the text after it, also when a
+    // standalone code stands between them, or the block holds no text at all.
+    {"PValueBeforeAReset", "Uno. \x1BP8\x1B" "F Dos.", "0101 [Uno.]\n0080 []\n0101 [ \\x11P8 Dos.]\n"},
+    {"PValueAloneInABlock", "Uno. \x1B%voz  \x1B\\Rst\\ \r\n\x1BP8  Dos.",
+     "0101 [Uno.]\n0002 [voz]\n0080 []\n0101 [ \\x11P8 ]\n0101 [Dos.]\n"},
     {"NameThenBeep", "Uno. \x1B%voz \x1B" "B3 Dos.", "0101 [Uno.]\n0002 [voz]\n3310 []\n0101 [Dos.]\n"},
 };
 
