@@ -173,8 +173,9 @@ typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
 /* Slot 4. A TagNode (its fields need not be cleared), or null. */
 typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
 /* Slot 5: never called, must not be null. */
-/* Slot 6. text is NUL-terminated; reply is a 1024-byte area; store the reply's length in
- * *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or anything else to stop. */
+/* Slot 6. text is NUL-terminated; reply is a 1024-byte area; *count is 0 on entry. Store
+ * the reply's length in *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or
+ * anything else to stop. */
 typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char *reply, uint16_t *count);
 
 /* ---- Entry points ------------------------------------------------------------------ */

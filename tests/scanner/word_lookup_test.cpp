@@ -34,6 +34,8 @@ TEST_P(WordLookup, AsksTheVariantsInOrderAndRestoresTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, WordLookup, testing::Values(
     Lookup{"hola", {{"hola", "uno"}}, {}, {"hola"}, "'uno' block 0+4/0+3=3 run 0+4/0+4=0 ->0"},
+    // The case is not put back: the reply goes in as the host wrote it.
+    Lookup{"Hola", {{"hola", "buenas"}}, {}, {"Hola", "hola"}, "'buenas' block 0+4/0+6=3 run 0+4/0+4=0 ->0"},
     // A word already in lower case with nothing around it is asked twice (as written,
     // then as the lower-case variant).
     Lookup{"casa", {}, {}, {"casa", "casa"}, "'casa' block 0+4/0+4=3 run 0+4/0+4=0 ->0"},

@@ -197,6 +197,7 @@ int32_t VM_CALLBACK FakeHost::lookup(uintptr_t user, const char *text, char *rep
     host.enter(VM_SLOT_LOOKUP);
     std::string word(text);
     host.lookups_.push_back(word);
+    if (*count != 0) host.faults_.push_back("look-up entered with *count " + std::to_string(*count) + ", not 0");
     host.log("look up [" + escapeBytes(word) + "]");
     auto code = host.codes_.find(word);
     if (code != host.codes_.end()) return code->second;
