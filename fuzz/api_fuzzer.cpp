@@ -1,6 +1,12 @@
 // Fuzz target over the whole exported API, as a host drives it.
 //
 // Input: either plain text (Windows-1252, any bytes), read with the default settings, or
+//   0x02, mode, choices
+// where the choices pick a generated text (tests/support/text_generator.h), read in the
+// read mode `mode` modulo 4 with the mask 65535 and checked for the properties of the
+// generated-text test: every code reaches exactly one tag of its kind at its ESC, every
+// letter its text chunk once and in order, every quote, part-of-speech and P-value code
+// its sequence; no two chunks' input spans overlap. Or
 //   0x01, n, n script bytes, text
 // where the script is a series of operations, each an operation byte (its value modulo 16)
 // and its argument bytes (missing ones read as 0):
@@ -41,6 +47,8 @@
 #include <vector>
 
 #include "fuzz_host.h"
+#include "support/fake_host.h"
+#include "support/text_generator.h"
 
 namespace {
 
@@ -238,9 +246,20 @@ void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers
                    attributes[i], counted[i], length);
 }
 
+int checkGenerated(const uint8_t *data, size_t size) {
+    static const char *const kModes[] = {"spell", "word", "sentence", "terminator"};
+    const char *mode = kModes[size > 0 ? data[0] % 4 : 2];
+    GeneratedText text = size > 1 ? generateTextFrom(data + 1, size - 1, 4000) : GeneratedText{};
+    std::string problem = checkGeneratedText(text, mode);
+    FUZZ_CHECK(problem.empty(), "%s, in %s read mode, for the text\n  %s", problem.c_str(), mode,
+               escapeBytes(text.bytes).c_str());
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size >= 1 && data[0] == 0x02) return checkGenerated(data + 1, size - 1);
     FuzzHost host;
     const uint8_t *text = data;
     size_t textSize = size;
@@ -292,8 +311,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             block.slot[0] = MessageSlot{VM_MESSAGE_BUFFER_SIZE, ownText.data()};
             block.slot[1] = MessageSlot{VM_MESSAGE_BUFFER_SIZE, ownAttributes.data()};
         }
-        TagNode *tags = nullptr;
+        // A list pointer left over from the last call, as a careless host keeps it: every
+        // -5 must store null over it.
+        TagNode stale{};
+        TagNode *tags = &stale;
         int32_t result = stdGetMessage(handle, &block, &tags);
+        FUZZ_CHECK(result != VM_END_OF_TEXT || tags == nullptr, "-5 left the host's tag pointer as it was");
+        if (tags == &stale) tags = nullptr;
         FUZZ_CHECK(result == VM_OK || result == VM_NO_TEXT_YET || result == VM_INVALID || result == VM_END_OF_TEXT ||
                        result == VM_BUFFER_FAILED,
                    "stdGetMessage returned %d", result);

@@ -2,23 +2,36 @@
 
 namespace {
 
-// splitmix64: the same numbers from the same seed on every platform and library.
+// splitmix64: the same numbers from the same seed on every platform and library. Or,
+// for a fuzz target, the choices read from its input, two bytes at a time, until they run
+// out.
 class Random {
 public:
     explicit Random(uint64_t seed) : state_(seed) {}
+    Random(const uint8_t *choices, size_t size) : choices_(choices), size_(size) {}
     uint64_t next() {
+        if (choices_) {
+            uint64_t value = at(used_) | uint64_t(at(used_ + 1)) << 8;
+            used_ += 2;
+            return value;
+        }
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
+    bool exhausted() const { return choices_ && used_ >= size_; }
     uint32_t below(uint32_t n) { return uint32_t(next() % n); }
     bool chance(uint32_t percent) { return below(100) < percent; }
     template <typename T, size_t N>
     const T &pick(const T (&items)[N]) { return items[below(uint32_t(N))]; }
 
 private:
-    uint64_t state_;
+    uint8_t at(size_t i) const { return i < size_ ? choices_[i] : 0; }
+    uint64_t state_ = 0;
+    const uint8_t *choices_ = nullptr;
+    size_t size_ = 0;
+    size_t used_ = 0;
 };
 
 const char kEsc = '\x1B';
@@ -39,10 +52,11 @@ std::string lowerCase(std::string s) {
 class Builder {
 public:
     Builder(uint64_t seed, size_t length) : random_(seed), target_(length) {}
+    Builder(const uint8_t *choices, size_t size, size_t length) : random_(choices, size), target_(length) {}
 
     GeneratedText build() {
         capital_ = true;
-        while (out_.bytes.size() < target_) {
+        while (out_.bytes.size() < target_ && !random_.exhausted()) {
             uint32_t roll = random_.below(100);
             if (roll < 62) word();
             else if (roll < 82) code();
@@ -261,6 +275,10 @@ const std::map<std::string, std::string> &generatedLookups() {
 }
 
 GeneratedText generateText(uint64_t seed, size_t approximateLength) { return Builder(seed, approximateLength).build(); }
+
+GeneratedText generateTextFrom(const uint8_t *choices, size_t size, size_t longest) {
+    return Builder(choices, size, longest).build();
+}
 
 std::string lettersOf(const std::string &bytes) {
     std::string out;

@@ -30,6 +30,18 @@ const std::map<std::string, std::string> &generatedLookups();
 
 // The text for one seed. Same seed, same text, on every platform.
 GeneratedText generateText(uint64_t seed, size_t approximateLength);
+// The text that `choices` pick (a fuzz target's input), up to about `longest` bytes.
+GeneratedText generateTextFrom(const uint8_t *choices, size_t size, size_t longest);
+
+// Runs the text through the module as a host does (the look-up answering
+// generatedLookups(), the tag mask 65535, the read mode given, the input pausing where the
+// text says) and returns the first property the messages break, or an empty string: every
+// code gives exactly one host tag of its kind whose input span starts at its ESC, and no
+// tag of those kinds comes from elsewhere; the letters and digits arrive in the text chunks
+// once and in order; every quote, part-of-speech and P-value sequence arrives once; no two
+// chunks' input spans overlap and none leaves the text; every chunk fits the buffer; the
+// host gets back all its memory and sees no misuse.
+std::string checkGeneratedText(const GeneratedText &text, const char *readMode);
 
 // The ASCII letters and digits of `bytes` (code page 437 chunk text) outside the engine's
 // control sequences.
