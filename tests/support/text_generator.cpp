@@ -43,6 +43,13 @@ bool isAsciiLetterOrDigit(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+std::string asciiCore(const std::string &w) {
+    size_t from = 0, to = w.size();
+    while (from < to && !isAsciiLetterOrDigit(static_cast<unsigned char>(w[from]))) ++from;
+    while (to > from && !isAsciiLetterOrDigit(static_cast<unsigned char>(w[to - 1]))) --to;
+    return w.substr(from, to - from);
+}
+
 std::string lowerCase(std::string s) {
     for (char &c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -86,8 +93,9 @@ private:
             else if (roll < 12 && !plainOnly) w += "\xDF";   // the sharp s: "ss"
             else w += char('a' + random_.below(26));
         }
-        // Never one of the look-up's words, in any case.
-        if (generatedLookups().count(lowerCase(w))) w += "x";
+        // Never one of the look-up's words, in any case, nor one that becomes one when the
+        // look-up strips the bytes around it that are not ASCII letters or digits.
+        if (generatedLookups().count(lowerCase(asciiCore(w)))) w = "x" + w + "x";
         return w;
     }
 
