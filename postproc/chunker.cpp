@@ -63,15 +63,13 @@ constexpr WeightTable kWeights = makeWeightTable();
 uint32_t weightOf(uint8_t c) { return kWeights.weight[c]; }
 constexpr uint32_t kHeaviest = 25;
 
-bool isBreakType(int32_t type) {
-    switch (type) {
-    case kMarkerName: case kMarkerReadMode: case kMarkerSValue: case kMarkerSpeaker: case kMarkerWait:
-    case kMarkerReset: case kMarkerStyle: case kMarkerArticulation: case kMarkerBeep: case kMarkerTone:
-        return true;
-    default:
-        return false;
-    }
-}
+// The break types as bits, one test per marker: every walk asks it of every marker.
+constexpr uint32_t kBreakTypes = 1u << kMarkerName | 1u << kMarkerReadMode | 1u << kMarkerSValue | 1u << kMarkerSpeaker |
+                                 1u << kMarkerWait | 1u << kMarkerReset | 1u << kMarkerStyle |
+                                 1u << kMarkerArticulation | 1u << kMarkerBeep | 1u << kMarkerTone;
+static_assert(kMarkerTypeCount <= 32, "the marker types fit the bits");
+
+bool isBreakType(int32_t type) { return uint32_t(type) < 32 && (kBreakTypes >> uint32_t(type)) & 1u; }
 
 // Shortens a span length without wrapping: a length never goes below 0.
 uint32_t shrunk(uint32_t length, uint32_t by) { return by < length ? length - by : 0; }
@@ -444,6 +442,9 @@ int32_t limitChunkBytes(ReadModeState &modes, const Remaining &r, int32_t end) {
 
 // The finished chunk's bytes; its NUL takes the buffer's last byte.
 constexpr uint32_t kFinishedLimit = kMessageBufferSize - 1;
+// The most that one marker's sequences take (spell then pronunciation); the closing
+// sequences at a chunk's end take as much.
+constexpr uint32_t kMostSequenceBytes = sizeof kSpellSequence + sizeof kPronunciationSequence;
 
 struct FitCut {
     int32_t end;
@@ -486,7 +487,26 @@ FitCut sequencesAlone(ReadModeState &modes, const Remaining &r) {
 // modes. The chunk is cut so that it fits the host's buffer with all of that, after the
 // last blank that fits where there is one, and the rest goes to the next chunk; a chunk
 // never goes out with part of its sequences or expansions left out.
+bool fitsWhateverItBecomes(const Remaining &r, int32_t end, uint32_t markers) {
+    uint32_t sequences = kMostSequenceBytes * (markers + 1);
+    if (3u * uint32_t(end) + sequences <= kFinishedLimit) return true;
+    if (uint32_t(end) + sequences > kFinishedLimit) return false;
+    // A long chunk: only the euro sign and the sharp s grow, by 2 at most.
+    uint32_t growing = 0;
+    for (int32_t p = 0; p < end; ++p) growing += r.at(p) == 0x80 || r.at(p) == 0xDF;
+    return uint32_t(end) + 2u * growing + sequences <= kFinishedLimit;
+}
+
 FitCut fitFinishedChunk(ReadModeState &modes, const Remaining &r, int32_t end) {
+    // Most chunks could not outgrow the buffer whatever their bytes and markers turn into:
+    // a byte becomes at most 3 ("EUR"), a marker writes at most 8 (spell, then
+    // pronunciation), and the closing sequences take at most 8 more. The walk below feeds
+    // the markers before `end`, in list order up to the first at `end` or beyond.
+    if (fastPathsEnabled()) {
+        uint32_t markers = 0;
+        for (const Marker *m = r.head; m && r.relative(m) < end; m = m->next) ++markers;
+        if (fitsWhateverItBecomes(r, end, markers)) return FitCut{end, nullptr};
+    }
     FinishedSize size;
     Marker *m = r.head;
     int32_t lastFit = 0, lastBlankFit = 0;
@@ -588,6 +608,88 @@ int32_t assemble(ReadModeState &modes, const HostResources &res, Remaining &r, i
     return status;
 }
 
+// ---- The common chunk, in one walk ---------------------------------------------------
+
+// A chunk whose natural end lies within kChunkByteLimit, with no break marker before that
+// end and no text-mode switch up to it, needs none of the walks above but one: the break
+// walk finds nothing, the length count has one segment, the byte limit does not cut, and
+// the reaches never come into play. This walk tells whether the chunk is such a one,
+// stopping where the text-mode walk would, and gathers on the way the spell and
+// pronunciation values that assemble would note (those of the markers before `end`).
+bool walkPlainChunk(const Remaining &r, int32_t end, int32_t &spell, int32_t &pronunciation, uint32_t &before) {
+    const Marker *h = r.head;
+    spell = 0;
+    pronunciation = 0;
+    before = 0;   // the markers from H on before the first at `end` or beyond, as the fitting counts them
+    // H's own run, all at position 0: no break walk there. The carried values are those
+    // of the markers after H before the first at `end` or beyond.
+    const Marker *m = h;
+    bool carrying = true;
+    for (; m && m->outStart == h->outStart; m = m->next) {
+        if (m->type == kMarkerTextMode) return false;
+        if (carrying && r.relative(m) < end) ++before;
+        if (m == h) continue;
+        if (r.relative(m) >= end) carrying = false;
+        else if (carrying && m->type == kMarkerSpell) spell = m->value;
+        else if (carrying && m->type == kMarkerPronunciation) pronunciation = m->value;
+    }
+    // Then the break walk and the carried values go on up to the first marker at `end` or
+    // beyond; only the text-mode walk looks further, up to the first beyond it.
+    bool breaking = true;
+    for (; m; m = m->next) {
+        int32_t at = r.relative(m);
+        if (at > end) break;
+        int32_t type = m->type;
+        if (type == kMarkerTextMode) return false;
+        if (at >= end) {
+            breaking = false;
+            carrying = false;
+            continue;
+        }
+        if (breaking && isBreakType(type)) return false;
+        if (!carrying) continue;
+        ++before;
+        if (type == kMarkerSpell) spell = m->value;
+        else if (type == kMarkerPronunciation) pronunciation = m->value;
+    }
+    return true;
+}
+
+// The common chunk cut as cutNextChunkOf would cut it; false when it is not one.
+bool cutPlainChunk(ReadModeState &modes, const HostResources &res, Remaining &r, int32_t end, ChunkCut &cut,
+                   int32_t &status) {
+    int32_t spell = 0, pronunciation = 0;
+    uint32_t before = 0;
+    if (end > kChunkByteLimit || !walkPlainChunk(r, end, spell, pronunciation, before)) return false;
+    int32_t natural = end;
+    modes.textMode = 0;
+    LimitCount count;
+    int32_t limited = end;
+    if (countWeighted(r, 0, end, count, limited)) end = limited;
+    // The byte limit leaves an end within kChunkByteLimit as it is; the fitting comes next,
+    // and its first test needs only the count this walk has made.
+    FitCut fit{end, nullptr};
+    if (end != natural || !fitsWhateverItBecomes(r, end, before)) fit = fitFinishedChunk(modes, r, end);
+    if (fit.lastInside) {
+        status = assemble(modes, res, r, 0, fit.lastInside, cut);
+        return true;
+    }
+    end = fit.end;
+    if (end < 1 && r.length > 0) end = 1;
+    if (end >= r.length && end == natural) {
+        // The chunk takes the rest of the block, as assemble gives it.
+        modes.spell = spell;
+        modes.pronunciation = pronunciation;
+        cut.length = uint16_t(end);
+        cut.markers = r.head;
+        r.list = MarkerList{nullptr, nullptr};
+        status = 0;
+        return true;
+    }
+    status = assemble(modes, res, r, end, nullptr, cut);
+    return true;
+}
+
 }  // namespace
 
 int32_t cutNextChunk(ReadModeState &modes, const char *text, MarkerList &markers, const HostResources &res,
@@ -609,6 +711,8 @@ int32_t cutNextChunkOf(ReadModeState &modes, const char *text, size_t length, Ma
     applyLeadingMarkers(modes, r, blanks);
     int32_t end = naturalEnd(modes, r, blanks);
     if (end > r.length) end = r.length;
+    int32_t status = 0;
+    if (fastPathsEnabled() && cutPlainChunk(modes, res, r, end, cut, status)) return status;
     end = cutAtBreakMarker(r, end);
     end = applyLengthLimit(modes, r, end);
     end = limitChunkBytes(modes, r, end);
