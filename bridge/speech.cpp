@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ssml_in.h"
 #include "ssml_out.h"
 
 namespace {
@@ -67,6 +68,76 @@ int startEspeak() {
     return rate;
 }
 
+void appendSilence(Recording &out, int milliseconds) {
+    out.samples.insert(out.samples.end(), size_t(out.sampleRate) * size_t(std::max(0, milliseconds)) / 1000, int16_t(0));
+}
+
+// The length of the <break> element that starts at `at`, or -1 when none starts there;
+// `end` is then just after it. Only the two forms SsmlWriter writes are read.
+int breakAt(const std::string &document, size_t at, size_t &end) {
+    static const char kTimed[] = "<break time=\"", kStrong[] = "<break strength=\"strong\"/>";
+    if (document.compare(at, sizeof kStrong - 1, kStrong) == 0) {
+        end = at + sizeof kStrong - 1;
+        return breakMillisecondsOf("strong");
+    }
+    if (document.compare(at, sizeof kTimed - 1, kTimed) != 0) return -1;
+    size_t digits = at + sizeof kTimed - 1, close = document.find("ms\"/>", digits);
+    if (close == std::string::npos || close == digits) return -1;
+    end = close + 5;
+    return std::atoi(document.c_str() + digits);
+}
+
+// Start tags, comments and blanks that come before the first word or mark: nothing is heard.
+size_t skipSilentOpening(const std::string &document, size_t at) {
+    while (at < document.size()) {
+        if (document[at] == ' ') ++at;
+        else if (document.compare(at, 4, "<!--") == 0) at = document.find("-->", at) + 3;
+        else if (document.compare(at, 8, "<prosody") == 0 || document.compare(at, 6, "<speak") == 0 ||
+                 document.compare(at, 6, "<voice") == 0)
+            at = document.find('>', at) + 1;
+        else break;
+    }
+    return at;
+}
+
+struct EdgeBreaks {
+    int leading = 0, trailing = 0;   // milliseconds
+};
+
+// espeak-ng drops a break that opens an utterance and shortens one that closes it, and
+// each chunk is an utterance of its own: a pause code right after a sentence end, the
+// usual place for one, was not heard at all. The breaks at either edge of the document
+// are taken out of it and written as silence around the synthesis instead.
+EdgeBreaks takeEdgeBreaks(std::string &document) {
+    EdgeBreaks edges;
+    size_t at = skipSilentOpening(document, 0), end = 0;
+    for (int ms; (ms = breakAt(document, at, end)) >= 0; at = skipSilentOpening(document, at)) {
+        edges.leading += ms;
+        document.erase(at, end - at);
+    }
+    static const char *const kClosings[] = {"</speak>", "</voice>", "</prosody>"};
+    size_t tail = document.size();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const char *closing : kClosings) {
+            size_t length = std::strlen(closing);
+            if (tail >= length && document.compare(tail - length, length, closing) == 0) {
+                tail -= length;
+                moved = true;
+            }
+        }
+        size_t open = tail >= 2 && document.compare(tail - 2, 2, "/>") == 0 ? document.rfind('<', tail) : std::string::npos;
+        int ms = open == std::string::npos ? -1 : breakAt(document, open, end);
+        if (ms >= 0 && end == tail) {
+            edges.trailing += ms;
+            document.erase(open, end - open);
+            tail = open;
+            moved = true;
+        }
+    }
+    return edges;
+}
+
 void putLittleEndian(FILE *file, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
 }
@@ -118,17 +189,21 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         std::string document = writer.write(chunk, input);
         std::string wanted = voiceName(writer.speakerLetter(), writer.speakerNumber());
         if (wanted != voice && espeak_SetVoiceByName(wanted.c_str()) == EE_OK) voice = wanted;
+        EdgeBreaks edges = takeEdgeBreaks(document);
+        appendSilence(out, edges.leading);
         uint32_t kind = chunkKind(chunk);
         if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), 100);
         else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), 200);
-        if (kind != kKindText && document.find("<mark") == std::string::npos) continue;
-        out.callStart = out.samples.size();
-        espeak_ERROR synthesized = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER, 0,
-                                                espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
-        if (synthesized != EE_OK || espeak_Synchronize() != EE_OK) {
-            result.error = "espeak-ng failed on a chunk";
-            break;
+        if (kind == kKindText || document.find("<mark") != std::string::npos) {
+            out.callStart = out.samples.size();
+            espeak_ERROR synthesized = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER, 0,
+                                                    espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
+            if (synthesized != EE_OK || espeak_Synchronize() != EE_OK) {
+                result.error = "espeak-ng failed on a chunk";
+                break;
+            }
         }
+        appendSilence(out, edges.trailing);
     }
     recording = nullptr;
     if (!result.error.empty()) return result;

@@ -54,6 +54,14 @@ TEST(Speech, APauseCodeOf500MsIsHeardAsThatMuchSilence) {
     EXPECT_LT(longestSilence(without.audio), 0.2);   // the silence is the pause's, not the engine's
 }
 
+TEST(Speech, APauseCodeAfterASentenceEndIsHeardToo) {
+    // The pause opens the next chunk, which the engine speaks as an utterance of its own.
+    double without = longestSilence(speak("Una frase. Y seguimos.").audio);
+    double with = longestSilence(speak("Una frase. \x1BH500 Y seguimos.").audio);
+    EXPECT_GE(with - without, 0.45) << "with " << with << " s, without " << without << " s";
+    EXPECT_LE(with - without, 0.60) << "with " << with << " s, without " << without << " s";
+}
+
 TEST(Speech, RateCodesChangeHowLongTheSentenceTakes) {
     double normal = soundSpan(speak(std::string("\x1BR5") + kSentence).audio).length();
     double fast = soundSpan(speak(std::string("\x1BR8") + kSentence).audio).length();
