@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "code_pages.h"
+#include "module_forms.h"
 
 namespace {
 

@@ -7,25 +7,6 @@
 
 namespace {
 
-// Code page 437, bytes 0x80 to 0xFF, as code points.
-const unsigned short kCp437High[128] = {
-    /* 8x */ 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-             0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    /* 9x */ 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-             0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    /* Ax */ 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-             0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    /* Bx */ 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-             0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    /* Cx */ 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-             0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    /* Dx */ 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-             0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    /* Ex */ 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-             0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    /* Fx */ 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-             0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
 // The bytes that open the engine's in-text control sequences.
 constexpr unsigned char kSequenceDc1 = 0x11;
 constexpr unsigned char kSequenceSi = 0x0F;
@@ -42,13 +23,6 @@ std::string hex4(unsigned long value) {
     char text[16];
     std::snprintf(text, sizeof text, "%04lX", value);
     return text;
-}
-
-// The code page 437 byte of a code point at or above U+0080, or -1.
-int cp437Of(unsigned long codePoint) {
-    for (int i = 0; i < 128; ++i)
-        if (kCp437High[i] == codePoint) return 0x80 + i;
-    return -1;
 }
 
 std::string hexByte(unsigned char byte) {
@@ -254,7 +228,7 @@ std::string resultName(int32_t result) {
 }
 
 std::string cp437ToUtf8(unsigned char byte) {
-    return byte < 0x80 ? std::string(1, char(byte)) : utf8Of(kCp437High[byte - 0x80]);
+    return utf8Encode(cp437CodePoint(byte));
 }
 
 std::string cp437TextToUtf8(const std::string &chunk) {
@@ -368,15 +342,15 @@ std::vector<Drop> findDrops(const std::string &input) {
         } else {
             if (wordLength++ == 0) wordStart = at;
         }
-        unsigned long codePoint = windows1252CodePoint(byte);
+        unsigned long codePoint = codePointOfWindows1252(byte);
         // The euro sign becomes EUR and the sharp s ss; neither is lost.
         if (byte >= 0x80 && byte != 0x80 && byte != 0xA0 && byte != 0xDF) {
-            int cp437 = cp437Of(codePoint);
+            int cp437 = cp437Byte(codePoint);
             if (cp437 < 0)
-                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Of(codePoint) +
+                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
                                          "': code page 437 cannot show it; the engine gets a look-alike or a blank"});
             else if (cp437 >= 0xB0)
-                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Of(codePoint) +
+                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
                                          "': the module writes a blank for it"});
         }
         at++;

@@ -24,7 +24,7 @@ std::string traced(const std::string &windows1252) {
     for (char c : windows1252) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (byte >= 0x20) {
-            out += windows1252ToUtf8(std::string(1, c));
+            out += utf8FromWindows1252(std::string(1, c));
             continue;
         }
         char shown[12];

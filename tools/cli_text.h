@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
+
 enum class InputEncoding { Utf8, Windows1252 };
 
 // What becomes of a character that Windows-1252 cannot hold.
@@ -59,12 +61,6 @@ extern const char kEscNotation[];          // "<ESC>"
 extern const char kLiteralEscNotation[];   // "<<ESC>"
 std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets = nullptr);
 
-// The bytes of a Windows-1252 text as UTF-8, for messages and the look-up trace.
-std::string windows1252ToUtf8(const std::string &text);
-// The code point of a Windows-1252 byte.
-unsigned long windows1252CodePoint(unsigned char byte);
-// One code point as UTF-8.
-std::string utf8Of(unsigned long codePoint);
 
 // The host's word look-up table: Windows-1252 key to Windows-1252 replacement.
 using LookupTable = std::map<std::string, std::string>;

@@ -80,7 +80,7 @@ TEST(Windows1252Input, PassesEveryByteUnchanged) {
 }
 
 TEST(Windows1252Text, ReadsBackAsUtf8) {
-    EXPECT_EQ(windows1252ToUtf8("Ol\xE9 \x80 \x93" "a\x94"), "Ol\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C" "a\xE2\x80\x9D");
+    EXPECT_EQ(utf8FromWindows1252("Ol\xE9 \x80 \x93" "a\x94"), "Ol\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C" "a\xE2\x80\x9D");
 }
 
 struct Notation {

@@ -1,7 +1,6 @@
-// The three code pages the bridge stands between: UTF-8 on the SSML side, Windows-1252 on
-// the module's input, code page 437 on its output, and the module's own conversion from
-// the second to the third, needed to see which output bytes stand for which input
-// characters.
+// The three code pages a host of the module stands between: UTF-8 on the user's side,
+// Windows-1252 on the module's input, code page 437 on its output. velmora-cli and the
+// bridge both show text in all three.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +22,5 @@ std::string utf8FromWindows1252(const std::string &text);
 // The code point of a code page 437 byte; bytes below 0x80 stand for themselves.
 unsigned long cp437CodePoint(unsigned char byte);
 
-// What the module's conversion makes of one Windows-1252 input byte, in code page 437:
-// `inRegion` is the form inside alternate and verbatim regions (the table alone), else the
-// form with the expansions and blanks ("EUR" for the euro sign, "ss" for the sharp s, a
-// space for control bytes and graphics).
-std::string moduleForm(unsigned char byte, bool inRegion);
+// The code page 437 byte of a code point, or -1 when the code page has none.
+int cp437Byte(unsigned long codePoint);
