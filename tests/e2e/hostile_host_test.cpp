@@ -81,18 +81,6 @@ HostileRun runWith(int slot, int nth, Reentry call) {
     return run;
 }
 
-std::string render(const std::vector<Message> &messages) {
-    std::string out;
-    for (auto &m : messages) {
-        out += std::to_string(m.result) + " [" + escapeBytes(m.text) + "]";
-        for (auto &t : m.tags)
-            out += " " + std::to_string(t.type) + ":" + std::to_string(t.value) + "@" + std::to_string(t.inStart) +
-                   "+" + std::to_string(t.inLength) + "/" + std::to_string(t.outStart);
-        out += "\n";
-    }
-    return out;
-}
-
 struct Callback {
     const char *name;
     int slot, nth;
@@ -110,14 +98,14 @@ const Reentry kCalls[] = {Reentry::Close,        Reentry::Reset,
                           Reentry::SetIncompleteResources, Reentry::SetReadMode};
 
 TEST(ReentrantCalls, AreRefusedAndChangeNothing) {
-    std::string plain = render(runWith(-1, 0, Reentry::Close).messages);
+    std::string plain = renderMessages(runWith(-1, 0, Reentry::Close).messages);
     for (const Callback &c : kCallbacks) {
         for (Reentry call : kCalls) {
             SCOPED_TRACE(std::string(nameOf(call)) + " from the " + c.name);
             HostileRun run = runWith(c.slot, c.nth, call);
             ASSERT_TRUE(run.ran);
             EXPECT_EQ(run.reentrant, VM_INVALID);
-            EXPECT_EQ(render(run.messages), plain);
+            EXPECT_EQ(renderMessages(run.messages), plain);
         }
     }
 }
@@ -163,13 +151,13 @@ TEST(ReentrantCalls, OnAnotherInstanceWork) {
 }
 
 TEST(DirtyTagRecords, GiveTheSameListsAsCleanOnes) {
-    std::string expected = render(runWith(-1, 0, Reentry::Close).messages);
+    std::string expected = renderMessages(runWith(-1, 0, Reentry::Close).messages);
     FakeHost host;
     host.setDirtyTags(true);
     host.lookupAnswer("casa", "vivienda");
     int32_t handle = host.open();
     host.feed(hostileText());
-    EXPECT_EQ(render(collectMessages(host, handle)), expected);
+    EXPECT_EQ(renderMessages(collectMessages(host, handle)), expected);
     EXPECT_EQ(stdClose(handle), VM_OK);
     EXPECT_EQ(host.liveTags(), 0u);
 }

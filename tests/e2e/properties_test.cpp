@@ -34,25 +34,12 @@ std::vector<Message> run(const std::string &text, bool pauses, const std::vector
     return messages;
 }
 
-std::string render(const std::vector<Message> &messages) {
-    std::string out;
-    for (auto &m : messages) {
-        out += std::to_string(m.result) + " [" + escapeBytes(m.text) + "]";
-        for (auto &t : m.tags)
-            out += " " + std::to_string(t.type) + ":" + std::to_string(t.value) + "@" + std::to_string(t.inStart) +
-                   "+" + std::to_string(t.inLength) + "/" + std::to_string(t.outStart) + "+" +
-                   std::to_string(t.outLength);
-        out += "\n";
-    }
-    return out;
-}
-
 TEST(PausedInput, PausingAfterEveryByteChangesNothing) {
     for (const char *mode : {"sentence", "word", "spell", "terminator"}) {
         for (const char *text : kTexts) {
             SCOPED_TRACE(std::string(mode) + ": " + escapeBytes(text));
             std::vector<const char *> command = {"set", "readmode", mode};
-            EXPECT_EQ(render(run(text, true, command)), render(run(text, false, command)));
+            EXPECT_EQ(renderMessages(run(text, true, command)), renderMessages(run(text, false, command)));
         }
     }
 }

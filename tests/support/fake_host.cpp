@@ -225,3 +225,16 @@ std::string escapeBytes(const std::string &bytes) {
     }
     return out;
 }
+
+std::string renderMessages(const std::vector<Message> &messages) {
+    std::string out;
+    for (const Message &m : messages) {
+        out += std::to_string(m.result) + " [" + escapeBytes(m.text) + "] attributes";
+        for (uint8_t a : m.attributes) out += " " + std::to_string(a);
+        for (const TagNode &t : m.tags)
+            out += " | " + std::to_string(t.type) + ":" + std::to_string(t.value) + "@" + std::to_string(t.inStart) + "+" +
+                   std::to_string(t.inLength) + "/" + std::to_string(t.outStart) + "+" + std::to_string(t.outLength);
+        out += "\n";
+    }
+    return out;
+}

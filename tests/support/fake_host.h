@@ -163,3 +163,7 @@ std::vector<Message> collectMessages(FakeHost &host, int32_t handle, int limit =
 
 // Bytes as C escapes, for readable failure messages.
 std::string escapeBytes(const std::string &bytes);
+
+// Every message in full, one line each: result, text, attribute bytes, and each tag's type,
+// value and spans; two runs that the host could tell apart never render the same.
+std::string renderMessages(const std::vector<Message> &messages);
