@@ -125,19 +125,6 @@ struct Run {
     std::string calls;
 };
 
-std::string render(const std::vector<Message> &messages) {
-    std::string out;
-    for (const Message &m : messages) {
-        out += std::to_string(m.result) + " [" + escapeBytes(m.text) + "] attributes";
-        for (uint8_t a : m.attributes) out += " " + std::to_string(a);
-        for (const TagNode &t : m.tags)
-            out += " | " + std::to_string(t.type) + ":" + std::to_string(t.value) + "@" + std::to_string(t.inStart) + "+" +
-                   std::to_string(t.inLength) + "/" + std::to_string(t.outStart) + "+" + std::to_string(t.outLength);
-        out += "\n";
-    }
-    return out;
-}
-
 Run runOnce(const std::string &text, const char *mode, Input input, bool lookup, bool fast) {
     setFastPathsEnabled(fast);
     FakeHost host;
@@ -184,7 +171,7 @@ Run runOnce(const std::string &text, const char *mode, Input input, bool lookup,
         break;
     }
     Run run;
-    run.messages = render(collectMessages(host, handle, 1000000, true));
+    run.messages = renderMessages(collectMessages(host, handle, 1000000, true));
     stdClose(handle);
     run.calls = host.callLog();
     EXPECT_TRUE(host.faults().empty());
