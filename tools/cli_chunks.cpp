@@ -55,7 +55,7 @@ size_t sequenceAt(const std::string &text, size_t at, bool &cuts) {
 bool endsWithSentenceMark(const std::string &text, size_t start, size_t end) {
     // Closing quotes and brackets may stand after the mark.
     while (end > start && (isBlank(text[end - 1]) || inSet(text[end - 1], "\"')]\x94\x92\xBB"))) end--;
-    return end > start && inSet(text[end - 1], ".!?:;");
+    return end > start && inSet(text[end - 1], ".!?:;\x85");   // 0x85: the ellipsis character
 }
 
 // A flush code (ESC E) right before `end`, blanks between allowed.

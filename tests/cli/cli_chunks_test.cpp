@@ -28,6 +28,7 @@ TEST_P(ChunkEnds, AreTheReasonTheCutFellThere) {
 INSTANTIATE_TEST_SUITE_P(Cuts, ChunkEnds, testing::Values(
     Ended{"Hola. Adios.", 0, 6, 0x101, "sentence", ChunkEnd::Sentence},
     Ended{"Dijo \"hola.\" Luego", 0, 13, 0x101, "sentence", ChunkEnd::Sentence},   // a closing quote after the mark
+    Ended{"Se fue\x85 Y volvi\xF3.", 0, 8, 0x101, "sentence", ChunkEnd::Sentence},   // the ellipsis character
     Ended{"Hola. Adios.", 6, 6, 0x101, "sentence", ChunkEnd::EndOfText},
     Ended{"Hola.\n \n", 0, 5, 0x101, "sentence", ChunkEnd::EndOfText},
     Ended{"Hola. \x1BR5", 0, 6, 0x101, "sentence", ChunkEnd::EndOfText},        // a rate code does not cut
