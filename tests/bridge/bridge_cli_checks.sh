@@ -81,6 +81,9 @@ speak)
     run --input ssml "$work/doc.ssml" --speak "$work/out.wav" --json
     expect_status 0
     expect_out '{"bookmark":1,"name":"saludo","seconds":0.'
+    # The bookmark lines belong to the same documented format as the messages.
+    "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
+        "$work/out" >"$work/schema" 2>&1 || fail "schema check failed: $(head -n 5 "$work/schema")"
     ;;
 bad_values)
     run --input xml "$work/doc.ssml"
