@@ -146,13 +146,19 @@ std::string toWindows1252(const std::string &utf8, const std::string &where) {
     return out;
 }
 
-std::vector<Case> readCases(const char *path) {
+// A whole file, or a stop with its name.
+std::string readFile(const char *path) {
     std::FILE *file = std::fopen(path, "rb");
     if (!file) fail(path, "cannot open");
     std::string all;
-    char chunk[4096];
+    char chunk[65536];
     for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) all.append(chunk, got);
     std::fclose(file);
+    return all;
+}
+
+std::vector<Case> readCases(const char *path) {
+    std::string all = readFile(path);
     std::vector<Case> cases;
     size_t start = 0;
     for (int number = 1; start < all.size(); ++number) {
@@ -354,12 +360,7 @@ bool endsAfterMark(const std::string &text, size_t end) {
 }
 
 int printEnds(const char *path) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) fail(path, "cannot open");
-    std::string text;
-    char chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-    std::fclose(file);
+    std::string text = readFile(path);
     for (size_t end : moduleEnds(text))
         if (endsAfterMark(text, end)) std::printf("%zu\t%s\n", end, context(text, end).c_str());
     return 0;
