@@ -10,7 +10,23 @@
 struct HostResources {
     void *callbacks[VM_RESOURCE_SLOTS];
     uintptr_t userData[VM_RESOURCE_SLOTS];
+    // Counts the allocations the host refused, or null. Nearly every refusal leaves
+    // something out of what the host later receives, and the instance owes the host word
+    // of it; the few that lose nothing allocate through quietly() instead.
+    uint32_t *refusals;
 };
+
+// The same callbacks, for an allocation whose refusal loses nothing: one that is tried
+// again later, or one that the caller reports in its own way.
+inline HostResources quietly(const HostResources &res) {
+    HostResources quiet = res;
+    quiet.refusals = nullptr;
+    return quiet;
+}
+
+inline void noteRefusal(const HostResources &res) {
+    if (res.refusals) ++*res.refusals;
+}
 
 template <typename Fn>
 inline Fn hostCallback(const HostResources &res, int slot) {
@@ -21,7 +37,10 @@ inline Fn hostCallback(const HostResources &res, int slot) {
 // allocation and the release are inline: every word and every marker makes them.
 inline void *hostAllocate(const HostResources &res, uint32_t size, int32_t kind = VM_KIND_WORKING) {
     AllocateFn fn = hostCallback<AllocateFn>(res, VM_SLOT_ALLOCATE);
-    return fn ? fn(res.userData[VM_SLOT_ALLOCATE], size, kind) : nullptr;
+    if (!fn) return nullptr;
+    void *block = fn(res.userData[VM_SLOT_ALLOCATE], size, kind);
+    if (!block) noteRefusal(res);
+    return block;
 }
 
 void *hostReallocate(const HostResources &res, void *block, uint32_t size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interface/preproc_instance.h"
+#include "postproc/sequence_rules.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ bool pendingUsedUp(const PendingBlock &pending) {
     return !pending.text || pending.text[pending.offset] == '\0';
 }
 
+// The finished chunk's bytes; its NUL takes the buffer's last byte.
+constexpr uint32_t kFinishedLimit = kMessageBufferSize - 1u;
+
 }  // namespace
 
 int32_t PreprocInstance::getMessage(MessageBlock *block, TagNode **tags) {
@@ -35,6 +39,8 @@ int32_t PreprocInstance::getMessage(MessageBlock *block, TagNode **tags) {
     case kStateEnded:
         // As every other end of a text: the host finds no list where it may look for one.
         if (tags) *tags = nullptr;
+        // The last chunk lost a tag: the host hears of it before the end.
+        if (refusals_ != 0) return reportFailure();
         flush();
         state_ = kStateReady;
         return VM_END_OF_TEXT;
@@ -51,6 +57,10 @@ int32_t PreprocInstance::getMessage(MessageBlock *block, TagNode **tags) {
 int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
     *tags = nullptr;
     if (block.slots < 2) return VM_INVALID;
+    // Memory refused since the last report left something out of what the host got or
+    // would get (a chunk that went out without some of its tags, a block scanned without
+    // some of its text or codes): this call says so, and drops what is pending.
+    if (refusals_ != 0) return reportFailure();
     bool supplied[2] = {false, false};
     for (int i = 0; i < 2; ++i) {
         MessageSlot &slot = block.slot[i];
@@ -58,7 +68,8 @@ int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
             if (slot.size < int32_t(kMessageBufferSize)) return VM_BUFFER_FAILED;
             continue;
         }
-        slot.buffer = hostAllocate(resources_, kMessageBufferSize, VM_KIND_MESSAGE_BUFFER);
+        // A refusal here is reported at once, by -8, and changes nothing else.
+        slot.buffer = hostAllocate(quietly(resources_), kMessageBufferSize, VM_KIND_MESSAGE_BUFFER);
         if (!slot.buffer) return VM_BUFFER_FAILED;
         slot.size = kMessageBufferSize;
         block.attached++;
@@ -73,12 +84,13 @@ int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
     case kDriverLastTags: state_ = kStateEnded; result = VM_OK; break;
     case kDriverPaused: result = VM_NO_TEXT_YET; break;
     case kDriverEnd:
+        // The end is no end if memory was refused on the way: what went missing is reported.
+        if (refusals_ != 0) return reportFailure();
         flush();
         state_ = kStateReady;
         return VM_END_OF_TEXT;
     default:
-        flush();
-        return VM_INVALID;
+        return reportFailure();
     }
 
     int32_t length = result == VM_OK ? chunkLength(chunk) : 0;
@@ -93,6 +105,14 @@ int32_t PreprocInstance::exchange(MessageBlock &block, TagNode **tags) {
         }
     }
     return result;
+}
+
+// A failure inside: everything pending is dropped, and counted refusals are reported by
+// this result. The state stays as it is.
+int32_t PreprocInstance::reportFailure() {
+    refusals_ = 0;
+    flush();
+    return VM_INVALID;
 }
 
 int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
@@ -122,7 +142,7 @@ int32_t PreprocInstance::runDriver(ChunkBuffers &chunk, TagNode **tags) {
     Marker *chunkMarkers = nullptr;
     if (result == kDriverChunk && !pieceOut) {
         result = cutChunk(chunk, chunkMarkers);
-        if (result == kDriverChunk) finishChunk(chunk, chunkMarkers, tags);
+        if (result == kDriverChunk) result = finishChunk(chunk, chunkMarkers, tags);
     }
     textBufferDestroy(resources_, &text);
     markerReleaseChain(resources_, chunkMarkers);
@@ -168,11 +188,20 @@ bool PreprocInstance::leftoverWaiting() const {
 // another follows it, so that each code is a chunk of its own with the markers written
 // before it; otherwise at the last marker, so that the markers after the last code go out
 // with it rather than on their own. A run of quote, part-of-speech and P-value markers is
-// a piece of its own, whose chunk is their sequences.
+// a piece of its own, whose chunk is their sequences: as many as fit the buffer, the rest
+// in the next piece, as the chunker cuts such a run before a word.
 static Marker *leftoverPieceEnd(Marker *from) {
     Marker *last = from;
     if (markerIsTextSequence(from->type)) {
-        while (last->next && markerIsTextSequence(last->next->type)) last = last->next;
+        FinishedSize size;
+        size.marker(*from);
+        while (last->next && markerIsTextSequence(last->next->type)) {
+            FinishedSize trial = size;
+            trial.marker(*last->next);
+            if (trial.length() > kFinishedLimit) break;
+            size = trial;
+            last = last->next;
+        }
         return last;
     }
     Marker *standalone = nullptr;
@@ -186,52 +215,91 @@ static Marker *leftoverPieceEnd(Marker *from) {
     return last;
 }
 
+// Whether a piece of left-over markers gives the host anything: a standalone code, the
+// sequences of a run, or a tag the mask lets through. A piece of mode switches alone (a
+// text mode closed around no text, say) gives nothing and makes no message.
+static bool pieceGivesAnything(const Marker *piece, uint32_t mask) {
+    for (const Marker *m = piece; m; m = m->next)
+        if (markerIsStandalone(m->type) || markerIsTextSequence(m->type) || markerGivesTag(*m, mask)) return true;
+    return false;
+}
+
+static bool holdsStandalone(const Marker *piece) {
+    for (const Marker *m = piece; m; m = m->next)
+        if (markerIsStandalone(m->type)) return true;
+    return false;
+}
+
 // The markers left without text (at the end of the text, or of an empty block): all but
-// the first go out as tags of empty chunks, one standalone code per chunk, unless a name
-// or articulation gives the chunk text. True when more of them wait for the next call.
-bool PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags) {
+// the first go out, piece by piece, as empty chunks, one standalone code per chunk, unless
+// a name or articulation gives the chunk text. Each goes out headed by its summary: a
+// standalone code's, or else that of an empty text chunk which covers the piece's input.
+// `delivered` says whether this call's chunk is such a piece; pieces that give nothing
+// are passed over. kDriverFailed when the piece's block-start marker was refused, or
+// memory was refused before its tags were made.
+int32_t PreprocInstance::deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags, bool &delivered) {
+    delivered = false;
     Marker *first = pending_.markers.head;
-    if (!first || !first->next) return false;
-    Marker *piece = first->next;
-    Marker *end = leftoverPieceEnd(piece);
-    first->next = end->next;
-    end->next = nullptr;
-    if (!first->next) pending_.markers.tail = first;
-    if (markerIsTextSequence(piece->type)) {
-        // A chunk of their own, with a block-start marker, so that insertion writes their
-        // sequences as its text and the summary says which input they stand for.
-        uint32_t inEnd = end->inStart + end->inLength;
-        Marker *block = markerCreate(resources_, kMarkerBlockStart, piece->inStart, inEnd - piece->inStart,
-                                     piece->outStart, 0, first->value);
-        if (block) {
-            block->next = piece;
-            piece = block;
+    while (first && first->next) {
+        Marker *piece = first->next;
+        Marker *end = leftoverPieceEnd(piece);
+        first->next = end->next;
+        end->next = nullptr;
+        if (!first->next) pending_.markers.tail = first;
+        if (!pieceGivesAnything(piece, modes_->tagMask)) {
+            markerReleaseChain(resources_, piece);
+            continue;
         }
+        // A standalone code's piece has its summary; any other is an empty text chunk.
+        Marker *head = piece;
+        if (!holdsStandalone(piece)) {
+            uint32_t inEnd = end->inStart + end->inLength;
+            head = markerCreate(resources_, kMarkerBlockStart, piece->inStart, inEnd - piece->inStart, piece->outStart,
+                                0, first->value);
+            if (!head) {
+                markerReleaseChain(resources_, piece);
+                return kDriverFailed;
+            }
+            head->next = piece;
+        }
+        // With a block-start marker first, insertion writes a run's sequences as the
+        // chunk's text; without it, a name or articulation gives the chunk its text.
+        insertControlSequences(chunk, markerIsTextSequence(piece->type) ? head : piece);
+        int32_t result = finishTags(chunk, head, tags);
+        markerReleaseChain(resources_, head);
+        delivered = result == kDriverChunk;
+        return result;
     }
-    insertControlSequences(chunk, piece);
-    *tags = buildTags(chunk, piece);
-    markerReleaseChain(resources_, piece);
-    return first->next != nullptr;
+    return kDriverChunk;
 }
 
 // Delivers the next piece of an empty block's markers and says what comes of it. An empty
 // block in the middle of the text (a sentence that was only a dropped word, or one the
-// host's look-up replaced by nothing) is not the end: its markers go out as tags of empty
-// chunks, or the next block follows at once (`scanAgain`). Only the end of the input ends
-// the text.
+// host's look-up replaced by nothing) is not the end: its markers go out as empty chunks,
+// or the next block follows at once (`scanAgain`). Only the end of the input ends the
+// text.
 int32_t PreprocInstance::deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tags, bool &scanAgain) {
-    if (deliverLeftoverMarkers(chunk, tags)) return kDriverChunk;
-    if (scanner_.endedInput()) return *tags ? kDriverLastTags : kDriverEnd;
+    bool delivered = false;
+    if (deliverLeftoverMarkers(chunk, tags, delivered) != kDriverChunk) return kDriverFailed;
+    if (delivered && leftoverWaiting()) return kDriverChunk;
+    if (scanner_.endedInput()) return delivered ? kDriverLastTags : kDriverEnd;
     markerListReleaseAll(resources_, pending_.markers);
-    scanAgain = *tags == nullptr;
+    scanAgain = !delivered;
     return kDriverChunk;
 }
 
-// The tag list of a chunk, and the attribute bytes that count its tags by position.
-TagNode *PreprocInstance::buildTags(ChunkBuffers &chunk, Marker *markers) {
+// The tag list of a chunk, and the attribute bytes that count its tags by position. A
+// chunk goes out only with its summary first: when memory was refused on the way to it,
+// or the summary itself is refused, the call fails instead, before the host owns any tag.
+// A tag refused after the summary leaves the chunk without it; the next call reports that.
+int32_t PreprocInstance::finishTags(ChunkBuffers &chunk, Marker *markers, TagNode **tags) {
+    if (refusals_ != 0) return kDriverFailed;
     TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
                                   resources_.userData[VM_SLOT_ALLOCATE_TAG]);
-    buildTagList(markers, queue);
+    if (buildTagList(markers, queue) != 0) {
+        if (!queue.head) return kDriverFailed;
+        ++refusals_;
+    }
     // runDriver cleared all the attribute bytes; since then only the chunk's own markers
     // were counted, and the stages moved those counts inside the chunk (its end position
     // included). So only the bytes up to the chunk's end, or up to a marker that lies
@@ -245,7 +313,8 @@ TagNode *PreprocInstance::buildTags(ChunkBuffers &chunk, Marker *markers) {
     std::memset(chunk.attributes, 0, counted < kMessageBufferSize ? counted : kMessageBufferSize);
     for (TagNode *tag = queue.head; tag; tag = tag->next)
         countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
-    return queue.head;
+    *tags = queue.head;
+    return kDriverChunk;
 }
 
 int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
@@ -272,8 +341,8 @@ int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
     return kDriverChunk;
 }
 
-void PreprocInstance::finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags) {
+int32_t PreprocInstance::finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags) {
     // Each stage's result is ignored: the chunk goes out with what the stages produced.
     for (auto stage : kChunkStages) stage(chunk, chunkMarkers);
-    *tags = buildTags(chunk, chunkMarkers);
+    return finishTags(chunk, chunkMarkers, tags);
 }

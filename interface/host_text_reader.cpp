@@ -6,7 +6,8 @@ int32_t HostTextReader::attach(uintptr_t user, InputFn callback) {
     user_ = user;
     count_ = 0;
     ended_ = false;
-    if (callback) callback_ = callback;
+    // No callback means none: a host that left it out may have freed the reader it had.
+    callback_ = callback;
     return callback_ ? VM_OK : VM_INVALID;
 }
 

@@ -10,8 +10,8 @@
 
 class HostTextReader : public TextSource {
 public:
-    // Stores the user data and clears the count and the end flag. A null callback keeps
-    // the one already set; -3 when there is none at all (the reader then reports failed).
+    // Stores the callback and the user data and clears the count and the end flag. -3 for
+    // a null callback: the reader then reports failed, and calls nothing.
     int32_t attach(uintptr_t user, InputFn callback);
 
     bool atEnd() const override { return ended_; }

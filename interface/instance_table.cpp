@@ -8,6 +8,18 @@ PreprocInstance *slots[VM_MAX_INSTANCES];
 // 0x1234 in the loaded image: the first stdOpen clears the table once, whatever the loader
 // left in it.
 uint32_t firstOpen = 0x1234;
+// Set while an instance is made or unmade in open(). Its slot is still empty then, so a
+// stdOpen from one of the host's callbacks would be handed the same slot, and the outer
+// call would then overwrite it and lose the inner instance.
+bool opening = false;
+
+class OpeningScope {
+public:
+    OpeningScope() { opening = true; }
+    ~OpeningScope() { opening = false; }
+    OpeningScope(const OpeningScope &) = delete;
+    OpeningScope &operator=(const OpeningScope &) = delete;
+};
 
 }  // namespace
 
@@ -19,6 +31,8 @@ PreprocInstance *find(uint32_t handle) {
 }
 
 int32_t open(void *const *callbacks, const uintptr_t *userData, int32_t count) {
+    if (opening) return VM_OPEN_FAILED;
+    OpeningScope scope;
     if (firstOpen == 0x1234) {
         firstOpen = 0;
         for (auto &slot : slots) slot = nullptr;

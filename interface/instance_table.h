@@ -10,7 +10,8 @@ namespace InstanceTable {
 
 // The instance a handle names, or null for 0, above 64, or an empty slot.
 PreprocInstance *find(uint32_t handle);
-// Creates an instance in the first free slot; its handle, or VM_OPEN_FAILED.
+// Creates an instance in the first free slot; its handle, or VM_OPEN_FAILED (also for a
+// call from inside the callbacks of another open).
 int32_t open(void *const *callbacks, const uintptr_t *userData, int32_t count);
 // Destroys the instance of a valid handle and empties its slot.
 void close(uint32_t handle);

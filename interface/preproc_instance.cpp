@@ -43,6 +43,7 @@ int32_t PreprocInstance::applyResources(void *const *callbacks, const uintptr_t 
         res.callbacks[i] = callbacks[i];
         res.userData[i] = userData[i];
     }
+    res.refusals = &refusals_;
     resources_ = res;
     scanner_.setResources(res);
     if (!requiredPresent(res)) {

@@ -48,11 +48,12 @@ private:
     int32_t runDriver(ChunkBuffers &chunk, TagNode **tags);
     int32_t scanNextBlock(TextBuffer &text);
     bool leftoverWaiting() const;
-    bool deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags);
+    int32_t deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags, bool &delivered);
     int32_t deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tags, bool &scanAgain);
     int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
-    void finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
-    TagNode *buildTags(ChunkBuffers &chunk, Marker *markers);
+    int32_t finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
+    int32_t finishTags(ChunkBuffers &chunk, Marker *markers, TagNode **tags);
+    int32_t reportFailure();
     int32_t resetCommand();
 
     int32_t state_ = kStateIncomplete;
@@ -69,4 +70,6 @@ private:
     TextScanner scanner_;
     ReadModeState *modes_ = nullptr;
     bool busy_ = false;
+    // Allocations the host refused since the last failure reported (HostResources::refusals).
+    uint32_t refusals_ = 0;
 };

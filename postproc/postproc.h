@@ -69,5 +69,10 @@ int32_t convertChunkQuickly(ChunkBuffers &chunk, Marker *markers);
 // Writes the engine's control sequences into the chunk. 0, or -1 when one does not fit.
 int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers);
 
-// Builds the chunk's tag list in `queue`. 0, or -1 (allocation failed, or no summary).
+// Builds the chunk's tag list in `queue`, its summary first. 0; or -1: no marker for the
+// summary to describe (the queue stays empty), the summary refused (the same), or a later
+// tag refused (the list holds the summary, whole, and the tags before the refused one).
 int32_t buildTagList(Marker *markers, TagQueue &queue);
+
+// Whether the marker gives a tag that the mask lets through.
+bool markerGivesTag(const Marker &m, uint32_t mask);

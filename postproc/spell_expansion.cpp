@@ -226,11 +226,16 @@ bool opensSpellRegion(const Marker *markers) {
 
 int32_t expandSpellRegionsWith(PendingBlock &block, const HostResources &res, CharacterNameLookup lookup) {
     if (!block.text || !block.markers.head || !lookup) return 0;
-    auto *area = static_cast<char *>(hostAllocate(res, kSpellWorkAreaSize));
-    if (!area) return 0;
     // Only a spell marker opens a region (a text-mode marker only resumes one it ended);
-    // most blocks hold none, and then the pass would change nothing.
-    if (!fastPathsEnabled() || opensSpellRegion(block.markers.head)) SpellPass(block, res, lookup, area).run();
+    // most blocks hold none, and then the pass would change nothing, nor would its area
+    // refused lose anything.
+    bool spells = opensSpellRegion(block.markers.head);
+    auto *area = static_cast<char *>(hostAllocate(quietly(res), kSpellWorkAreaSize));
+    if (!area) {
+        if (spells) noteRefusal(res);
+        return 0;
+    }
+    if (!fastPathsEnabled() || spells) SpellPass(block, res, lookup, area).run();
     hostRelease(res, area);
     return 0;
 }

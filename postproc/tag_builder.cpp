@@ -49,6 +49,24 @@ int32_t appendMarkerTag(TagQueue &queue, const Marker *m) {
     return result;
 }
 
+}  // namespace
+
+bool markerGivesTag(const Marker &m, uint32_t mask) {
+    int32_t type = 0;
+    switch (m.type) {
+    case kMarkerWordRun: type = VM_TAG_WORD_RUN; break;
+    case kMarkerRate: case kMarkerPitch: case kMarkerVolume: case kMarkerSValue: type = VM_TAG_PROSODY; break;
+    case kMarkerStyle: type = m.value >= 0 && m.value <= 8 ? VM_TAG_PROSODY : 0; break;
+    case kMarkerWait: type = VM_TAG_WAIT; break;
+    case kMarkerPause: type = VM_TAG_PAUSE; break;
+    case kMarkerBookmark: type = VM_TAG_BOOKMARK; break;
+    default: break;
+    }
+    return (uint32_t(type) & mask) != 0;
+}
+
+namespace {
+
 // A standalone marker makes the chunk what it is: its kind, and for beeps and tones the
 // digit, in the summary's two low bytes.
 void describeStandalone(uint32_t &summary, const Marker *m) {
@@ -71,10 +89,12 @@ void noteSpeaker(uint32_t &summary, const Marker *m) {
     setByte(summary, 3, uint32_t(m->value) & 0xFF);
 }
 
-int32_t prependSummary(TagQueue &queue, const Marker &span, uint32_t summary) {
-    if (tagQueuePrependSummary(queue, int32_t(span.inStart), int32_t(span.inLength), int32_t(summary)) != 0) return -1;
-    copyOutputSpan(queue.head, &span);
-    return 0;
+// What the summary describes: the block-start marker, or the standalone marker that makes
+// the chunk what it is; null when the list holds neither.
+const Marker *summaryMarker(const Marker *markers) {
+    for (const Marker *m = markers; m; m = m->next)
+        if (m->type == kMarkerBlockStart || markerIsStandalone(m->type)) return m;
+    return nullptr;
 }
 
 }  // namespace
@@ -83,28 +103,38 @@ int32_t prependSummary(TagQueue &queue, const Marker &span, uint32_t summary) {
 // follow it (the codes written after a name code, say). The summary is the standalone
 // code's as far as the walk has come; the markers after it still give their tags, so that
 // a pause or bookmark written there reaches the host.
+//
+// The summary's record is allocated before any other, and filled in at the end: a host
+// that refuses a tag then gets a list that still starts with its summary, or no list at
+// all. After a refused tag no other is asked for, but the walk goes on for the summary.
 int32_t buildTagList(Marker *markers, TagQueue &queue) {
+    // Without a block-start or standalone marker there is nothing for the summary to describe.
+    if (!summaryMarker(markers)) return -1;
+    if (tagQueuePrependSummary(queue, 0, 0, 0) != 0) return -1;
+    TagNode *summaryTag = queue.head;
     uint32_t summary = 0;
-    Marker block{};
-    bool described = false;
+    const Marker *described = nullptr;   // what the summary's spans come from
+    bool standalone = false;
+    bool refused = false;
     for (Marker *m = markers; m; m = m->next) {
-        if (described) {
-            if (appendMarkerTag(queue, m) == -1) return -1;
+        if (standalone) {
+            if (!refused && appendMarkerTag(queue, m) == -1) refused = true;
         } else if (m->type == kMarkerBlockStart) {
             summary = kTextChunkSummary;
-            block = *m;
+            described = m;
         } else if (m->type == kMarkerSpeaker) {
             noteSpeaker(summary, m);
         } else if (markerIsStandalone(m->type)) {
             describeStandalone(summary, m);
-            if (prependSummary(queue, *m, summary) != 0) return -1;
-            described = true;
-        } else if (appendMarkerTag(queue, m) == -1) {
-            return -1;
+            described = m;
+            standalone = true;
+        } else if (!refused && appendMarkerTag(queue, m) == -1) {
+            refused = true;
         }
     }
-    if (described) return 0;
-    // Without a block-start marker there is nothing for the summary to describe.
-    if ((summary & 0xFF) == 0) return -1;
-    return prependSummary(queue, block, summary);
+    summaryTag->inStart = int32_t(described->inStart);
+    summaryTag->inLength = int32_t(described->inLength);
+    summaryTag->value = int32_t(summary);
+    copyOutputSpan(summaryTag, described);
+    return refused ? -1 : 0;
 }

@@ -110,7 +110,8 @@ bool TextScanner::resetScanner(bool full) {
     currentList_ = nullptr;
     textBufferDestroy(resources_, &outText_);
     markerListReleaseAll(resources_, blockMarkers_);
-    outText_ = textBufferCreate(resources_);
+    // Made again before the first byte is appended, should the host refuse it now.
+    outText_ = textBufferCreate(quietly(resources_));
     abbrevWork_.text = nullptr;
     pieceLength_ = 0;
     return outText_ != nullptr;

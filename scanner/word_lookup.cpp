@@ -55,6 +55,11 @@ Frame frameOf(const char *reply, uint32_t length) {
     return Frame{0, 0, 0};
 }
 
+// A host that claims more reply bytes than it wrote would hand over whatever the area held
+// before (an earlier answer, or the stack); cleared before every question, those bytes are
+// zeros, and the first of them ends the reply.
+void clearReply(char *reply) { std::memset(reply, 0, kReplyAreaSize); }
+
 }  // namespace
 
 // Asks for copy[from, end): the byte at `end` is a NUL for the call and is put back after.
@@ -62,6 +67,7 @@ int32_t TextScanner::askHost(char *copy, int32_t from, int32_t end, char *reply,
     char kept = copy[end];
     copy[end] = '\0';
     count = 0;
+    clearReply(reply);
     int32_t answer = lookupFn_(lookupData_, copy + from, reply, &count);
     copy[end] = kept;
     return answer;
@@ -118,12 +124,14 @@ bool TextScanner::findVariant(char *copy, int32_t length, bool mayHoldCapital, c
 // token in lower case. The copy ends in its NUL already. The same calls as findVariant.
 bool TextScanner::plainVariants(char *copy, int32_t length, bool mayHoldCapital, char *reply, uint16_t &count) {
     count = 0;
+    clearReply(reply);
     Answer answer = classify(lookupFn_(lookupData_, copy, reply, &count));
     if (answer != Answer::kMiss) return answer == Answer::kHit;
     if (mayHoldCapital)
         for (int32_t i = 0; i < length; ++i)
             if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = char(copy[i] + ('a' - 'A'));
     count = 0;
+    clearReply(reply);
     return classify(lookupFn_(lookupData_, copy, reply, &count)) == Answer::kHit;
 }
 

@@ -66,11 +66,14 @@ TEST_F(HostReader, BytesClaimedButNotWrittenAreZeros) {
     EXPECT_EQ(std::string(buffer, size_t(reader.count())), std::string("abc\0\0\0\0\0", 8));
 }
 
-TEST_F(HostReader, AttachingWithoutACallbackKeepsTheOldOneWithTheNewUserData) {
-    FakeHost other;
-    other.feed("otro");
-    EXPECT_EQ(reader.attach(other.userData()[0], nullptr), VM_OK);
-    EXPECT_EQ(read(), "otro");   // the old callback, called with the other host's user data
+// A host that leaves the callback out may have freed what the old one reads from.
+TEST_F(HostReader, AttachingWithoutACallbackLeavesNoneAndCallsNothing) {
+    host.feed("viejo");
+    EXPECT_EQ(reader.attach(host.userData()[0], nullptr), VM_INVALID);
+    EXPECT_TRUE(reader.failed());
+    int reads = host.reads();
+    EXPECT_EQ(read(), "");
+    EXPECT_EQ(host.reads(), reads);
     HostTextReader fresh;
     EXPECT_EQ(fresh.attach(0, nullptr), VM_INVALID);
     EXPECT_TRUE(fresh.failed());

@@ -5,7 +5,7 @@
 #include <sstream>
 
 HostResources resourcesOf(const FakeHost &host) {
-    HostResources res;
+    HostResources res{};
     for (int i = 0; i < VM_RESOURCE_SLOTS; ++i) {
         res.callbacks[i] = host.callbacks()[i];
         res.userData[i] = host.userData()[i];

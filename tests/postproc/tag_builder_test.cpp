@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagBuilderValues, testing::Values(
     Tags{"PauseAfterANameCode", "name=voz@0 pause=90@0", 0xFFF9, 0, "1:0x2 32:0x5a"},
     Tags{"ModeMarkersGiveNothing", "block@0+4 text-mode=1@0 quote@0 pos=86@0 read-mode=1@0 p-value=2@0 spell=1@0 pron=1@0",
          0xFFF9, 0, "1:0x101"},
-    Tags{"NoSummaryWithoutBlockStart", "rate=5@0 bookmark=9@1", 0xFFF9, -1, "16:0x350004 8:0x9"}),
+    // Nothing for a summary to describe: no list at all, rather than tags without their summary.
+    Tags{"NoSummaryWithoutBlockStart", "rate=5@0 bookmark=9@1", 0xFFF9, -1, ""}),
     [](const testing::TestParamInfo<Tags> &info) { return std::string(info.param.name); });
 
 TEST_F(TagBuilder, TagsCarryTheMarkerSpans) {
@@ -117,18 +118,23 @@ TEST_F(TagBuilder, StandaloneSummaryTakesTheMarkerSpans) {
     EXPECT_EQ(queue.head->outStart, 7);
 }
 
+// The summary's record is asked for first, so a refused tag never leaves a list without
+// its summary; the summary still says what the whole chunk is (the speaker after the
+// refused tag included), and no tag is asked for after the refused one.
 TEST_F(TagBuilder, FailedTagEndsTheBuild) {
-    host.failTagAllocation(2);
-    Built b = build("block@0+10 rate=5@2 bookmark=42@5 pause=3@6");
+    host.failTagAllocation(3);
+    Built b = build("block@0+10 rate=5@2 bookmark=42@5 pause=3@6 speaker=0x20003@7");
     EXPECT_EQ(b.status, -1);
-    EXPECT_EQ(b.tags, "16:0x350004");   // linked so far, no summary
+    EXPECT_EQ(b.tags, "1:0x3020101 16:0x350004");   // linked so far, the summary first
+    EXPECT_EQ(queue.head->inLength, 10);
+    EXPECT_EQ(queue.count, 2);
 }
 
 TEST_F(TagBuilder, FailedSummaryEndsTheBuild) {
-    host.failTagAllocation(2);
+    host.failTagAllocation(1);
     Built b = build("block@0+10 rate=5@2");
     EXPECT_EQ(b.status, -1);
-    EXPECT_EQ(b.tags, "16:0x350004");
+    EXPECT_EQ(b.tags, "");   // no tag without its summary
 }
 
 }  // namespace
