@@ -7,6 +7,10 @@
 // generated-text test: every code reaches exactly one tag of its kind at its ESC, every
 // letter its text chunk once and in order, every quote, part-of-speech and P-value code
 // its sequence; no two chunks' input spans overlap. Or
+//   0x03, mode, kind, lo, hi, choices
+// the same generated text with the host refusing its (1 + lo + 256 hi)th allocation (kind
+// even) or tag (kind odd), checked as the allocation-failure test checks it: the run
+// reports a failure (-3 or -8) or gives the clean run's messages. Or
 //   0x01, n, n script bytes, text
 // where the script is a series of operations, each an operation byte (its value modulo 16)
 // and its argument bytes (missing ones read as 0):
@@ -36,7 +40,10 @@
 // bytes; no tag covers input beyond what the host delivered, and the text chunks' input
 // spans do not overlap; the attribute bytes count exactly the delivered tags at their
 // positions; every tag is one the host handed out, and none is held back by the tag mask;
-// the attached count matches the buffers the module supplied. After stdClose no working
+// the attached count matches the buffers the module supplied; every VM_OK's tags start
+// with one summary and lie inside the chunk. A script that makes the host refuse an
+// allocation or a tag runs a second time without the refusal: unless the first run
+// reported a failure (-3 or -8), both runs give the same messages. After stdClose no working
 // block (kind 2) and no tag may be left, and nothing may have been released twice or from
 // elsewhere (the host checks that on every call).
 #include <cstddef>
@@ -92,6 +99,7 @@ struct Script {
     std::vector<Command> commands;
     bool moduleBuffers = false;
     bool noLookup = false;
+    bool refuses = false;   // the script makes the host refuse an allocation or a tag
 };
 
 class Reader {
@@ -107,7 +115,7 @@ private:
     size_t pos_ = 0;
 };
 
-Script parseScript(const uint8_t *ops, size_t size, FuzzHost &host, size_t textSize) {
+Script parseScript(const uint8_t *ops, size_t size, FuzzHost &host, size_t textSize, bool refusals) {
     Script script;
     Reader r(ops, size);
     while (!r.done()) {
@@ -119,8 +127,18 @@ Script parseScript(const uint8_t *ops, size_t size, FuzzHost &host, size_t textS
         case kOpGetReadMode: case kOpBadCommand: { uint32_t when = r.byte(); script.commands.push_back({when, op, r.byte(), 0}); break; }
         case kOpPause: host.pauseAt(r.word() % (textSize + 1)); break;
         case kOpEndAt: host.endAt(r.word() % (textSize + 1)); break;
-        case kOpFailAllocation: host.failAllocation(1 + r.word()); break;
-        case kOpFailTag: host.failTagAllocation(1 + r.byte()); break;
+        case kOpFailAllocation: {
+            uint32_t nth = 1 + r.word();
+            if (refusals) host.failAllocation(nth);
+            script.refuses = true;
+            break;
+        }
+        case kOpFailTag: {
+            uint32_t nth = 1 + r.byte();
+            if (refusals) host.failTagAllocation(nth);
+            script.refuses = true;
+            break;
+        }
         case kOpLookup: {
             LookupScript lookup;
             lookup.modulus = r.byte() % 9;
@@ -224,7 +242,13 @@ void checkChunk(const MessageBlock &block, const TagNode *tags, bool hostBuffers
                                              ? static_cast<const uint8_t *>(std::memchr(text, 0, VM_MESSAGE_BUFFER_SIZE)) - text
                                              : -1));
 
+    FUZZ_CHECK(tags && tags->type == VM_TAG_SUMMARY, "a VM_OK whose tags do not start with a summary (first type %d)",
+               tags ? tags->type : 0);
     for (const TagNode *tag = tags; tag; tag = tag->next) {
+        FUZZ_CHECK(tag == tags || tag->type != VM_TAG_SUMMARY, "a chunk with a second summary");
+        int64_t at = int64_t(tag->outStart) - int64_t(tags->outStart);
+        FUZZ_CHECK(at >= 0 && at <= length, "a tag of type %d at %lld, outside its chunk of %d bytes", tag->type,
+                   (long long)at, length);
         FUZZ_CHECK(tag->type == VM_TAG_SUMMARY || (uint32_t(tag->type) & expected.tagMask) != 0,
                    "a tag of type %d went out under the mask 0x%X", tag->type, expected.tagMask);
         // A tag covers input the module has read: never more than the host delivered.
@@ -256,10 +280,43 @@ int checkGenerated(const uint8_t *data, size_t size) {
     return 0;
 }
 
-}  // namespace
+int checkGeneratedRefusal(const uint8_t *data, size_t size) {
+    static const char *const kModes[] = {"spell", "word", "sentence", "terminator"};
+    Reader r(data, size);
+    const char *mode = kModes[r.byte() % 4];
+    bool tag = r.byte() & 1;
+    int nth = 1 + int(r.word());
+    size_t used = size < 4 ? size : 4;
+    GeneratedText text = size > used ? generateTextFrom(data + used, size - used, 2000) : GeneratedText{};
+    std::string problem = checkRefusedAllocation(text, mode, nth, tag);
+    FUZZ_CHECK(problem.empty(), "%s, refusing %s %d in %s read mode, for the text\n  %s", problem.c_str(),
+               tag ? "tag" : "allocation", nth, mode, escapeBytes(text.bytes).c_str());
+    return 0;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size >= 1 && data[0] == 0x02) return checkGenerated(data + 1, size - 1);
+// One message as the host saw it, for comparing two runs.
+void render(std::string &out, int32_t result, const MessageBlock &block, const TagNode *tags) {
+    out += std::to_string(result);
+    if (result == VM_OK && block.slot[0].buffer) {
+        int32_t length = block.slot[0].size;
+        out += " [" + std::string(static_cast<const char *>(block.slot[0].buffer), size_t(length)) + "]";
+        if (block.slot[1].buffer) out += std::string(static_cast<const char *>(block.slot[1].buffer), size_t(length));
+    }
+    for (const TagNode *tag = tags; tag; tag = tag->next)
+        out += " " + std::to_string(tag->type) + ":" + std::to_string(tag->value) + "@" + std::to_string(tag->inStart) +
+               "+" + std::to_string(tag->inLength) + "/" + std::to_string(tag->outStart) + "+" +
+               std::to_string(tag->outLength);
+    out += "\n";
+}
+
+struct ScriptRun {
+    bool refuses = false;   // the script asks for a refusal
+    bool reported = false;  // some call answered -3 or -8
+    std::string messages;
+};
+
+ScriptRun runScript(const uint8_t *data, size_t size, bool refusals) {
+    ScriptRun run;
     FuzzHost host;
     const uint8_t *text = data;
     size_t textSize = size;
@@ -272,7 +329,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         textSize = size - 2 - opsSize;
     }
     host.setText(text, textSize);
-    Script script = parseScript(ops, opsSize, host, textSize);
+    Script script = parseScript(ops, opsSize, host, textSize, refusals);
+    run.refuses = script.refuses;
     if (script.noLookup) const_cast<void **>(host.callbacks())[VM_SLOT_LOOKUP] = nullptr;
 
     int32_t buffers = 0;
@@ -282,7 +340,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Only an allocation the script failed can make the open fail.
         FUZZ_CHECK(host.liveBlocks(VM_KIND_WORKING) == 0, "a failed stdOpen left %zu working blocks",
                    host.liveBlocks(VM_KIND_WORKING));
-        return 0;
+        run.reported = true;
+        return run;
     }
     FUZZ_CHECK(handle == 1, "stdOpen returned handle %d with no other instance open", handle);
 
@@ -324,6 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(result != VM_BUFFER_FAILED || script.moduleBuffers, "-8 with the host's own 1280-byte buffers");
         if (result != VM_OK) FUZZ_CHECK(tags == nullptr, "result %d came with a tag list", result);
         if (tracing()) trace(call, result, block, tags);
+        render(run.messages, result, block, tags);
+        run.reported = run.reported || result == VM_INVALID || result == VM_BUFFER_FAILED;
         if (result == VM_OK) checkChunk(block, tags, !script.moduleBuffers, expected, host.offset() + host.forgedBytes());
         // The text chunks' input spans follow each other: none starts before the last one
         // ended. A reset, a failure or the end of a text starts the count again.
@@ -360,5 +421,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MessageBlock block{};
     block.slots = 2;
     FUZZ_CHECK(stdGetMessage(handle, &block, &tags) == VM_BAD_HANDLE, "a closed handle still answers");
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size >= 1 && data[0] == 0x02) return checkGenerated(data + 1, size - 1);
+    if (size >= 1 && data[0] == 0x03) return checkGeneratedRefusal(data + 1, size - 1);
+    ScriptRun run = runScript(data, size, true);
+    if (run.refuses && !run.reported) {
+        ScriptRun clean = runScript(data, size, false);
+        FUZZ_CHECK(run.messages == clean.messages,
+                   "a refused allocation was not reported, yet the messages differ from the clean run's");
+    }
     return 0;
 }

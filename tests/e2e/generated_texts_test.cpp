@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kSeeds = 150;
 constexpr size_t kTextLength = 600;
+constexpr int kRefusalSeeds = 24;
+constexpr size_t kRefusalTextLength = 200;
 
 TEST(GeneratedTexts, EveryCodeReachesItsTagAndEveryByteItsChunk) {
     int broken = 0;
@@ -22,6 +24,27 @@ TEST(GeneratedTexts, EveryCodeReachesItsTagAndEveryByteItsChunk) {
         for (const char *mode : {"sentence", "word", "spell", "terminator"}) {
             std::string problem = checkGeneratedText(g, mode);
             EXPECT_EQ(problem, "") << "seed " << seed << " in " << mode << ": " << escapeBytes(g.bytes);
+            broken += !problem.empty();
+        }
+    }
+}
+
+// The host refuses one allocation, or one tag, at every point of a run in turn: each run
+// either reports the failure or gives the clean run's messages, and every VM_OK's tags
+// start with its summary and lie inside its chunk. Shorter texts than above, each in one
+// read mode (in turn), keep the runs few: one per allocation of the text.
+TEST(GeneratedTexts, ARefusedAllocationIsReportedOrLosesNothing) {
+    const char *const modes[] = {"sentence", "word", "spell", "terminator"};
+    int broken = 0;
+    for (int seed = 0; seed < kRefusalSeeds && broken < 3; ++seed) {
+        GeneratedText g = generateText(uint64_t(1000 + seed), kRefusalTextLength);
+        const char *mode = modes[seed % 4];
+        for (bool tag : {false, true}) {
+            int total = 0;
+            std::string problem = checkRefusedAllocation(g, mode, 1, tag, &total);
+            for (int nth = 2; problem.empty() && nth <= total + 1; ++nth) problem = checkRefusedAllocation(g, mode, nth, tag);
+            EXPECT_EQ(problem, "") << "seed " << 1000 + seed << " in " << mode << ", refusing " << (tag ? "tag" : "allocation")
+                                   << ": " << escapeBytes(g.bytes);
             broken += !problem.empty();
         }
     }

@@ -150,6 +150,58 @@ TEST(ReentrantCalls, OnAnotherInstanceWork) {
     EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
 }
 
+// stdOpen from inside the callbacks of a stdOpen: the inner call is refused, so no handle
+// names two instances and none is lost.
+TEST(ReentrantCalls, StdOpenInsideStdOpenIsRefused) {
+    FakeHost host;
+    int32_t inner = 0;
+    host.duringCallback(VM_SLOT_ALLOCATE, 1, [&] { inner = host.open(); });
+    int32_t outer = host.open();
+    ASSERT_TRUE(host.callbackActionRan());
+    EXPECT_EQ(inner, VM_OPEN_FAILED);
+    ASSERT_GT(outer, 0);
+    int32_t next = host.open();
+    EXPECT_GT(next, 0);
+    EXPECT_NE(next, outer);
+    EXPECT_EQ(stdClose(next), VM_OK);
+    EXPECT_EQ(stdClose(outer), VM_OK);
+    EXPECT_EQ(host.liveBlocks(VM_KIND_WORKING), 0u);
+}
+
+// A host that hands over a set without an input callback may have freed the reader the
+// old one used: the module calls no input callback at all, and the text is empty.
+TEST(ChangedResources, WithoutAnInputCallbackNothingIsRead) {
+    FakeHost host;
+    int32_t handle = host.open();
+    host.feed("Uno.");
+    ASSERT_EQ(collectMessages(host, handle).size(), 2u);
+    host.setCallback(VM_SLOT_INPUT, nullptr);
+    ASSERT_EQ(stdSetResources(handle, host.callbacks(), host.userData(), VM_RESOURCE_SLOTS), VM_OK);
+    host.feed("Dos.");
+    int reads = host.reads();
+    std::vector<Message> messages = collectMessages(host, handle);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].result, VM_END_OF_TEXT);
+    EXPECT_EQ(host.reads(), reads);
+    EXPECT_EQ(stdClose(handle), VM_OK);
+}
+
+// A look-up that claims more reply bytes than it wrote, after earlier questions about the
+// same word left its scratch in the area: the bytes it did not write are zeros, the first
+// of which ends the reply.
+TEST(ForgedReplies, BytesClaimedButNotWrittenAddNothing) {
+    FakeHost host;
+    host.setScribbleOnMiss(true);
+    host.lookupAnswer("dos", "ab");   // asked last: "Dos.", "Dos", "dos." miss first
+    host.forgeNextReplyCount(8);
+    int32_t handle = host.open();
+    host.feed("Dos.");
+    std::vector<Message> messages = collectMessages(host, handle);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "ab.");
+    EXPECT_EQ(stdClose(handle), VM_OK);
+}
+
 TEST(DirtyTagRecords, GiveTheSameListsAsCleanOnes) {
     std::string expected = renderMessages(runWith(-1, 0, Reentry::Close).messages);
     FakeHost host;

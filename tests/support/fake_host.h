@@ -47,6 +47,7 @@ public:
     // Every allocation or reallocation from the nth one on returns null.
     void failAllocationsFrom(int nth) { failFrom_ = allocations_ + nth; }
     void failTagAllocation(int nth) { tagFailAt_ = tagAllocations_ + nth; }
+    int tagAllocationsMade() const { return tagAllocations_; }
     int allocations() const { return allocations_; }
     size_t liveBlocks() const { return blocks_.size(); }
     size_t liveBlocks(int32_t kind) const;
@@ -70,6 +71,9 @@ public:
     void clearLookups() { lookups_.clear(); }
     // Stores this count with the next hit instead of the reply's true length.
     void forgeNextReplyCount(uint16_t count) { forgedReply_ = count; forgeReply_ = true; }
+    // On every miss the look-up writes 'Z' over the start of the reply area, as a host that
+    // uses it for scratch does.
+    void setScribbleOnMiss(bool on) { scribble_ = on; }
 
     // ---- Call log --------------------------------------------------------------------
     // While on, every callback the module makes is written down, one line each, in order
@@ -135,6 +139,7 @@ private:
     std::map<std::string, int32_t> codes_;
     std::vector<std::string> lookups_;
     bool forgeReply_ = false;
+    bool scribble_ = false;
     uint16_t forgedReply_ = 0;
 
     bool logging_ = false;
@@ -167,3 +172,8 @@ std::string escapeBytes(const std::string &bytes);
 // Every message in full, one line each: result, text, attribute bytes, and each tag's type,
 // value and spans; two runs that the host could tell apart never render the same.
 std::string renderMessages(const std::vector<Message> &messages);
+
+// The first VM_OK whose tags do not start with one summary, or have a tag outside the
+// chunk (an output start before the summary's or past the chunk's end), described; or an
+// empty string.
+std::string firstMalformed(const std::vector<Message> &messages);

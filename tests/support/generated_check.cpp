@@ -29,7 +29,15 @@ bool gives(const TagNode &t, const GeneratedCode &c) {
 
 std::string number(uint64_t n) { return std::to_string(n); }
 
-std::vector<Message> run(FakeHost &host, const GeneratedText &g, const char *mode, std::string &problem) {
+// Which allocation of a run the host refuses: none, the nth allocation or reallocation,
+// or the nth tag.
+struct Refusal {
+    int nth = 0;
+    bool tag = false;
+};
+
+std::vector<Message> run(FakeHost &host, const GeneratedText &g, const char *mode, std::string &problem,
+                         Refusal refusal = {}) {
     for (const auto &entry : generatedLookups()) host.lookupAnswer(entry.first, entry.second);
     int32_t handle = host.open();
     if (handle <= 0) {
@@ -49,6 +57,8 @@ std::vector<Message> run(FakeHost &host, const GeneratedText &g, const char *mod
         from = at;
     }
     host.feed(g.bytes.substr(from));
+    if (refusal.nth > 0 && refusal.tag) host.failTagAllocation(refusal.nth);
+    else if (refusal.nth > 0) host.failAllocation(refusal.nth);
     std::vector<Message> messages = collectMessages(host, handle);
     if (stdClose(handle) != VM_OK) problem = "stdClose failed";
     if (host.liveBlocks(VM_KIND_WORKING) != 0) problem = number(host.liveBlocks(VM_KIND_WORKING)) + " working blocks left";
@@ -58,6 +68,8 @@ std::vector<Message> run(FakeHost &host, const GeneratedText &g, const char *mod
 
 std::string firstBroken(const GeneratedText &g, const std::vector<Message> &messages) {
     if (messages.empty() || messages.back().result != VM_END_OF_TEXT) return "the text did not end with -5";
+    std::string malformed = firstMalformed(messages);
+    if (!malformed.empty()) return malformed;
     std::string text;   // the text chunks' texts, one after the other
     struct Span {
         uint64_t start, end;
@@ -110,10 +122,53 @@ std::string firstBroken(const GeneratedText &g, const std::vector<Message> &mess
 
 }  // namespace
 
+std::string firstMalformed(const std::vector<Message> &messages) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const Message &m = messages[i];
+        if (m.result != VM_OK) continue;
+        std::string where = "message " + number(i + 1) + " [" + escapeBytes(m.text.substr(0, 40)) + "]";
+        if (m.tags.empty()) return where + " is VM_OK without a tag";
+        if (m.tags.front().type != VM_TAG_SUMMARY) return where + " starts with a tag of type " + number(uint64_t(m.tags.front().type));
+        for (size_t t = 1; t < m.tags.size(); ++t) {
+            if (m.tags[t].type == VM_TAG_SUMMARY) return where + " holds a second summary";
+            int64_t at = int64_t(m.tags[t].outStart) - int64_t(m.tags.front().outStart);
+            if (at < 0 || at > int64_t(m.text.size()))
+                return where + " has a tag of type " + number(uint64_t(m.tags[t].type)) + " at " + std::to_string(at) +
+                       ", outside its " + number(m.text.size()) + " bytes";
+        }
+    }
+    return "";
+}
+
 std::string checkGeneratedText(const GeneratedText &text, const char *readMode) {
     FakeHost host;
     std::string problem;
     std::vector<Message> messages = run(host, text, readMode, problem);
     if (!problem.empty()) return problem;
     return firstBroken(text, messages);
+}
+
+std::string checkRefusedAllocation(const GeneratedText &text, const char *readMode, int nth, bool tag,
+                                   int *allocations) {
+    std::string problem;
+    FakeHost clean;
+    std::string expected = renderMessages(run(clean, text, readMode, problem));
+    if (allocations) *allocations = tag ? clean.tagAllocationsMade() : clean.allocations();
+    if (!problem.empty()) return "without a refusal: " + problem;
+    FakeHost host;
+    std::vector<Message> messages = run(host, text, readMode, problem, Refusal{nth, tag});
+    if (!problem.empty()) return problem;
+    std::string malformed = firstMalformed(messages);
+    if (!malformed.empty()) return malformed;
+    for (const Message &m : messages)
+        if (m.result == VM_INVALID || m.result == VM_BUFFER_FAILED) return "";   // reported
+    std::string got = renderMessages(messages);
+    if (got == expected) return "";
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    size_t line = expected.rfind('\n', at);
+    line = line == std::string::npos ? 0 : line + 1;
+    return "nothing reported, yet the messages differ from the clean run's:\n  got      " +
+           got.substr(line, got.find('\n', line) - line) + "\n  expected " +
+           expected.substr(line, expected.find('\n', line) - line);
 }

@@ -43,6 +43,15 @@ GeneratedText generateTextFrom(const uint8_t *choices, size_t size, size_t longe
 // host gets back all its memory and sees no misuse.
 std::string checkGeneratedText(const GeneratedText &text, const char *readMode);
 
+// The same run with the host refusing one allocation: the nth allocation or reallocation
+// (`tag` false) or the nth tag. Every run either reports a failure (a -3 or -8) or gives
+// the messages of the clean run, and every VM_OK's tags start with its summary and lie
+// inside its chunk; the host gets back all its memory. The first broken property, or an
+// empty string. `allocations`, when given, receives how many allocations (or tags) the
+// clean run made.
+std::string checkRefusedAllocation(const GeneratedText &text, const char *readMode, int nth, bool tag,
+                                   int *allocations = nullptr);
+
 // The ASCII letters and digits of `bytes` (code page 437 chunk text) outside the engine's
 // control sequences.
 std::string lettersOf(const std::string &bytes);
