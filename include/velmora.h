@@ -164,16 +164,22 @@ typedef struct MessageBlock {
  * of bytes delivered (0..room). Return VM_INPUT_END, VM_INPUT_NOT_YET, or anything else
  * when *count is valid. */
 typedef int32_t  (VM_CALLBACK *InputFn)(uintptr_t user, char *buffer, int32_t *count);
-/* Slot 1. kind is VM_KIND_MESSAGE_BUFFER or VM_KIND_WORKING; null when it cannot. */
+/* Slot 1. kind is VM_KIND_MESSAGE_BUFFER or VM_KIND_WORKING; null when it cannot. A refusal
+ * is never lost in silence: a refused message buffer gives VM_BUFFER_FAILED; any other
+ * refusal (here, in slot 2 or slot 4) that leaves something out of what the host would
+ * receive makes stdGetMessage return VM_INVALID instead of the damaged chunk, or, for a tag
+ * refused after its chunk's summary, on the call after that chunk (see stdGetMessage). */
 typedef void    *(VM_CALLBACK *AllocateFn)(uintptr_t user, uint32_t size, int32_t kind);
 /* Slot 2. Null when it cannot grow the block; the old block then stays valid. */
 typedef void    *(VM_CALLBACK *ReallocateFn)(uintptr_t user, void *block, uint32_t size);
 /* Slot 3. */
 typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
-/* Slot 4. A TagNode (its fields need not be cleared), or null. */
+/* Slot 4. A TagNode (its fields need not be cleared), or null. Each chunk's summary is
+ * asked for first. */
 typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
 /* Slot 5: never called, must not be null. */
-/* Slot 6. text is NUL-terminated; reply is a 1024-byte area; *count is 0 on entry. Store
+/* Slot 6. text is NUL-terminated; reply is a 1024-byte area, all zeros on entry; *count is
+ * 0 on entry. Store
  * the reply's length in *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or
  * anything else to stop. */
 typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char *reply, uint16_t *count);
@@ -186,8 +192,8 @@ typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char 
  * reallocate (slot 2), release (slot 3), allocate tag (slot 4) and the second tag callback
  * (slot 5, never called). Input (slot 0) and word look-up (slot 6) may be null; slots 7
  * to 14 are never called. reserved1 and reserved2 are never read. Returns the handle, 1 to
- * 64, or VM_OPEN_FAILED (also for null arrays, a count below 7 or a required callback
- * missing). */
+ * 64, or VM_OPEN_FAILED (also for null arrays, a count below 7, a required callback
+ * missing, or a call from inside the callbacks of another stdOpen). */
 VM_EXPORT int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, const uintptr_t *userData,
                                  int32_t count, int32_t reserved1, int32_t reserved2);
 
@@ -196,17 +202,24 @@ VM_EXPORT int32_t VM_API stdOpen(int32_t *bufferCount, void *const *callbacks, c
  * callback calls it for the instance whose call is running. */
 VM_EXPORT int32_t VM_API stdClose(int32_t handle);
 
-/* Replaces the callbacks before a text starts. VM_OK; VM_NO_RESOURCES for a count below 7
+/* Replaces the callbacks before a text starts, the whole set: a null input or look-up
+ * callback leaves the instance without one. VM_OK; VM_NO_RESOURCES for a count below 7
  * (the instance then waits for a complete set), for null arrays with a non-zero count, or
  * for a required callback missing (the instance is then failed); VM_RESOURCES_LOCKED while
  * a text is in progress; VM_INVALID for a failed instance; VM_BAD_HANDLE. */
 VM_EXPORT int32_t VM_API stdSetResources(int32_t handle, void *const *callbacks, const uintptr_t *userData,
                                          int32_t count);
 
-/* Delivers the next chunk. VM_OK (a chunk, possibly empty, and its tags in *tags);
- * VM_NO_TEXT_YET; VM_END_OF_TEXT (the next call starts a new text); VM_NO_RESOURCES;
- * VM_BUFFER_FAILED; VM_INVALID (failed instance, fewer than 2 slots, a null block or a
- * null tags pointer, or a failure inside: the pending text is then dropped); VM_BAD_HANDLE. */
+/* Delivers the next chunk. VM_OK (a chunk, possibly empty, and its tags in *tags, never
+ * null, the summary first and every tag inside the chunk); VM_NO_TEXT_YET; VM_END_OF_TEXT
+ * (the next call starts a new text); VM_NO_RESOURCES; VM_BUFFER_FAILED; VM_INVALID (failed
+ * instance, fewer than 2 slots, a null block or a null tags pointer, or a failure inside:
+ * the pending text is then dropped); VM_BAD_HANDLE. A failure inside is memory the host
+ * refused that left something out: the call that would have delivered the damaged chunk
+ * returns VM_INVALID instead, with no tags; a tag refused after its chunk's summary lets
+ * that chunk go out without it and the tags after it, and the next call returns
+ * VM_INVALID (before VM_END_OF_TEXT, if the chunk was the text's last). A host that gets
+ * only VM_OK, VM_NO_TEXT_YET and VM_END_OF_TEXT got every chunk whole. */
 VM_EXPORT int32_t VM_API stdGetMessage(int32_t handle, MessageBlock *block, TagNode **tags);
 
 /* Runs a command: "set" "readmode" <spell|word|sentence|terminator>, "get" "readmode",

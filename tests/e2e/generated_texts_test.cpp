@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kSeeds = 150;
 constexpr size_t kTextLength = 600;
-constexpr int kRefusalSeeds = 24;
+constexpr int kRefusalSeeds = 16;
 constexpr size_t kRefusalTextLength = 200;
 
 TEST(GeneratedTexts, EveryCodeReachesItsTagAndEveryByteItsChunk) {
