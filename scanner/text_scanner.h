@@ -136,7 +136,7 @@ private:
     uint32_t runAfterMatch(bool (*inRun)(char), char &after) const;
     void passBytes(uint32_t count);
     void takeBlankRun();
-    void passLineEndsInTag();
+    void lineEndInTag();
 
     // Runs first in every call of scanBlock.
     void beginScan() {
@@ -201,6 +201,7 @@ private:
     void emptyTag();
     void unknownTagByte();
     void closeTag();
+    void unclosedTag();
     void closeVerbatim();
     void verbatimByte();
 

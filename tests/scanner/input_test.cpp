@@ -104,44 +104,44 @@ struct Condition {
     int number;
     std::string prefix;                 // brings the scanner into the condition
     std::string (*text)(int b);         // the whole text that prefix and byte leave
-    bool uncountedLf;                   // a lone LF goes to flex's default rule
 };
 
 const Condition kConditions[] = {
-    {kInitial, "", initialText, false},
+    {kInitial, "", initialText},
     // ESC C after a mode code ends it, so that the byte cannot extend it (/+, M30); in a
     // text condition it does nothing else.
-    {kAltMode, "\x1B/\x1B" "C", altText, false},
-    {kTermMode, "\x1BM3\x1B" "C", termText, false},
-    {kAltTermMode, "\x1BM3\x1B/\x1B" "C", altText, false},
+    {kAltMode, "\x1B/\x1B" "C", altText},
+    {kTermMode, "\x1BM3\x1B" "C", termText},
+    {kAltTermMode, "\x1BM3\x1B/\x1B" "C", altText},
     // After "x!" and a code that returns to the condition.
     {kAfterTerm, "x!\x1B\"", [](int b) -> std::string {
          if (kCloseCh.has(b)) return "x!" + byte(b);
          if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
          return "x!" + initialText(b);
-     }, false},
+     }},
     {kAfterTermGap, "x! \x1B\"", [](int b) -> std::string {
          if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
          if (kOpenCh.has(b)) return "x!" + byte(b);
          return "x! " + initialText(b);
-     }, false},
+     }},
     {kAltAfterTerm, "\x1B/x!\x1B\"", [](int b) -> std::string {
          return b == '\n' || b == ' ' || b == '\t' || b == 0x1B ? "x!" : "x!" + altText(b);
-     }, false},
+     }},
     // Here any other byte ends the sentence: the quote marker opens the next block, which
     // gets one space of text if the byte leaves none.
     {kAltAfterTermGap, "\x1B/x! \x1B\"", [](int b) -> std::string {
          if (b == '\n' || b == ' ' || b == '\t' || b == 0x1B) return "x!";
          return altText(b).empty() ? "x! " : "x!" + altText(b);
-     }, false},
+     }},
     // One-byte codes act on the scanner; anything else is text again.
     {kEscCode, "a\x1B", [](int b) -> std::string {
          return std::string("EeCcFf/\"\\").find(char(b)) != std::string::npos ? "a" : "a" + initialText(b);
-     }, false},
-    {kEscTag, "a\x1B\\", [](int) -> std::string { return "a"; }, true},
-    {kTagRest, "a\x1B\\x", [](int) -> std::string { return "a"; }, false},
-    {kSkipToPlus, "a\x1B/+", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }, false},
-    {kSkipToTilde, "a\x1B/~", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }, false},
+     }},
+    // An LF or an ESC ends a tag without its backslash; the LF is text again.
+    {kEscTag, "a\x1B\\", [](int) -> std::string { return "a"; }},
+    {kTagRest, "a\x1B\\x", [](int b) -> std::string { return b == '\n' ? "a " : "a"; }},
+    {kSkipToPlus, "a\x1B/+", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }},
+    {kSkipToTilde, "a\x1B/~", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }},
 };
 
 TEST(EveryByte, IsConsumedInEveryStartCondition) {
@@ -157,8 +157,7 @@ TEST(EveryByte, IsConsumedInEveryStartCondition) {
             std::string text;
             for (const ScannedBlock &block : blocks) text += block.text;
             EXPECT_EQ(escapeBytes(text), escapeBytes(condition.text(b)));
-            uint32_t counted = uint32_t(input.size()) - (condition.uncountedLf && b == '\n' ? 1 : 0);
-            EXPECT_EQ(harness.scanner().inPos(), counted);
+            EXPECT_EQ(harness.scanner().inPos(), uint32_t(input.size()));
             EXPECT_EQ(harness.scanner().outPos(), uint32_t(text.size()));
         }
     }
@@ -281,7 +280,7 @@ TEST(LongText, ARunOfBlanksIsTakenAtOnceUpToAFullBlock) {
 TEST(LongText, ARunOfLineFeedsInATagIsPassedOver) {
     ScannerHarness harness;
     harness.host.feed("\x1B\\" + std::string(100000, '\n') + "9\\x");
-    EXPECT_EQ(harness.render(harness.scanToEnd(), kHideRuns), "'x' block 0+5/0+1=3 ->0");
+    EXPECT_EQ(harness.render(harness.scanToEnd(), kHideRuns), "'x' block 0+100005/0+1=3 ->0");
 }
 
 // ---- Resets and modes -----------------------------------------------------------------------------
@@ -379,8 +378,7 @@ TEST(FailedAllocations, NeverCrashHangOrLeak) {
         harness.host.failAllocation(nth);
         harness.scanToEnd(1000);
         EXPECT_TRUE(harness.scanner().endedInput());
-        // All bytes count but the three LFs that flex's default rule takes in a tag.
-        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()) - 3);
+        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()));
         harness.destroyScanner();
         EXPECT_EQ(harness.host.liveBlocks(), 0u);
         EXPECT_TRUE(harness.host.faults().empty());
