@@ -46,8 +46,9 @@ struct ByteClasses {
         range(0xD8, 0xDE, kOpenByte);
         range(0x30, 0x39, kDigitByte);
         range(0x41, 0x5A, kCapital);
-        // DASH and OPENBRACKET: after a gap they begin matches longer than one byte
-        for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
+        // DASH, OPENBRACKET and the capitals of ROMAN: after a gap they begin matches longer
+        // than one byte (C D I L M V X), which the rules decide only after reading on
+        for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
     }
 };
 constexpr ByteClasses kClasses;
@@ -160,13 +161,16 @@ void TextScanner::takeFastTokens() {
         case 1 + 2 * kAfterTermGap: {
             // A word byte after the gap decides (the one-byte rules that follow the gap); the
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
-            // which close the block. A dash or an opening bracket may begin a longer match
-            // that opens a sentence, and goes to the rules too.
+            // which close the block. A dash, an opening bracket or a Roman numeral may begin
+            // a longer match, and goes to the rules too: they read on before they decide.
             uint8_t c = classOf(p);
             if (!(c & kWordByte) || (c & kLongOpener)) return;
             bool ends = colonStop_ ? (c & kDigitByte) != 0 : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();
+            // The condition changed under the byte: what the automaton kept of a token that
+            // a pause cut off at this byte belongs to the old one.
+            progress_.valid = false;
             continue;
         }
         default: return;

@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Tokens, PauseInside, testing::Values(
     Pieces{{"a\x1B\\Ra", "te=5\\b"}, "~ | 'ab' block 0+11/0+2=3 rate 1+9/1+0=5 ->0"},
     Pieces{{"a\x1B\\Prn=ca", "sa\\b"}, "~ | 'ab' block 0+13/0+2=3 ->0"},
     Pieces{{"a\x1B/", "+x\x1B/", "+b"}, "~ | ~ | 'axb' block 0+9/0+3=3 mode 1+3/1+0=2 mode 5+3/2+3=0 ->0"},
+    // A capital after ";" and a pause is decided once, with one space for the blank, also
+    // when it might begin a Roman numeral.
+    Pieces{{"Son las 5; \x1B\\Rate=5\\", "X", " veces"},
+           "~ | ~ | 'Son las 5; X veces' block 0+27/0+18=3 rate 11+9/10+0=5 ->0"},
+    Pieces{{"Son las 5; \x1B\\Rate=5\\", "Y", " veces"},
+           "~ | ~ | 'Son las 5; Y veces' block 0+27/0+18=3 rate 11+9/10+0=5 ->0"},
     // An empty read between two pauses is one more "nothing for now".
     Pieces{{"a\n", "", "\nb"}, "~ | ~ | ~ | 'a' block 0+3/0+1=0 ->2 | 'b' block 3+1/1+1=3 ->0"}));
 

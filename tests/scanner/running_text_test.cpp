@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
     Case{"use -v. Luego", "'use -v.' | 'Luego'"},
     // "s." and "t." end a sentence, except before a Roman numeral: siglo, tomo.
     Case{"en el s. XIX y", "'en el s. XIX y'"},
+    Case{"en el s. XIX", "'en el s. XIX'"},
+    Case{"el t. II", "'el t. II'"},
+    Case{"Lo dijo el rey. XIV", "'Lo dijo el rey.' | 'XIV'"},
+    Case{"en el s. XIXa", "'en el s.' | 'XIXa'"},
     Case{"del s. XV. Los", "'del s. XV.' | 'Los'"},
     Case{"el t. II de la obra", "'el t. II de la obra'"},
     Case{"Dura 60 s. Intente", "'Dura 60 s.' | 'Intente'"},
