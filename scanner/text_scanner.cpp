@@ -112,7 +112,10 @@ bool TextScanner::resetScanner(bool full) {
     markerListReleaseAll(resources_, blockMarkers_);
     outText_ = textBufferCreate(resources_);
     abbrevWork_.text = nullptr;
+    // The positions restart, so a piece or a blank remembered from before would seem to
+    // stand in the new text; forgotten, the same text is read the same way after any other.
     pieceLength_ = 0;
+    pieceEnd_ = blankFrom_ = blankTo_ = 0;
     return outText_ != nullptr;
 }
 

@@ -231,6 +231,22 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
     Case{"el Sr. D. Juan", "'el Sr. D. Juan'"},
     Case{"EE. x UU. Ahora", "'EE. x UU. Ahora'"}));
 
+// Positions restart at a reset, so nothing of the text before it may pass for the blank
+// between two pieces: "EE." and "UU." with a TAB between them are no joined "EE. UU.",
+// which would end the sentence before "Ahora".
+TEST(JoinedPieces, AreReadTheSameAfterAReset) {
+    const std::string text = "EE.\tUU. Ahora";
+    ScannerHarness fresh;
+    fresh.host.feed(text);
+    EXPECT_EQ(blockTexts(fresh.scanToEnd()), "'EE.UU. Ahora'");
+    ScannerHarness reused;
+    reused.host.feed("abc d");   // its last blank spans the input bytes 3 to 4, as the TAB will
+    reused.scanToEnd();
+    reused.restart(false);
+    reused.host.feed(text);
+    EXPECT_EQ(blockTexts(reused.scanToEnd()), "'EE.UU. Ahora'");
+}
+
 // ---- Blanks, line ends and control bytes in INITIAL ------------------------------------
 
 class Blanks : public ScannerCase {};
