@@ -91,6 +91,33 @@ void TextScanner::takeToken(char *start, uint32_t length) {
 // The held-back byte goes back in, as at the top of flex's loop.
 void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 
+// The token at p runs on to `end`: the word bytes of INITIAL, or the blanks after a mark
+// (AFTERTERM). A word may stop at a mark that is the last byte buffered, which decides
+// nothing yet either.
+inline const char *runEnd(const char *p, const char *end, bool word) {
+    if (!word) {
+        while (p < end && (classOf(p) & kBlankByte)) ++p;
+        return p;
+    }
+    uint8_t seen = 0;
+    p = wordEnd(p, seen);
+    return (classOf(p) & kMarkByte) && p + 1 >= end ? end : p;
+}
+
+// A pause sends the scan back to the start of the token in progress, and the next call
+// finds there the token that the last walk left running on to the end of the buffered
+// bytes: only the bytes since are walked. True when it still runs on to the end (the
+// rules take it); otherwise the walk is forgotten and the token is decided afresh, once.
+bool TextScanner::walkRunsOn(const char *end) {
+    fastWalk_.valid = false;
+    const char *p = yy_c_buf_p;
+    if (fastWalk_.inStart != inPos_ || fastWalk_.start != yy_start || fastWalk_.length > uint32_t(end - p)) return false;
+    const char *after = runEnd(p + fastWalk_.length, end, yy_start == 1 + 2 * kInitial);
+    if (after < end) return false;
+    rememberFastWalk(uint32_t(after - p));
+    return true;
+}
+
 void TextScanner::fastTokens() {
     takeFastTokens();
     // As flex keeps it between matches: the byte at the scan position.
@@ -101,6 +128,7 @@ void TextScanner::takeFastTokens() {
     const char *end = bufferedEnd();
     // flex ends the buffered bytes with its NUL; the word loop stops on it.
     if (*end != '\0') return;
+    if (fastWalk_.valid && walkRunsOn(end)) return;
     for (;;) {
         char *p = yy_c_buf_p;
         if (p >= end) return;
@@ -115,11 +143,12 @@ void TextScanner::takeFastTokens() {
                 // ends in the mark (rule 101 would need a word byte after the mark).
                 uint8_t seen = first;
                 const char *after = wordEnd(p + 1, seen);
-                if (after >= end) return;
+                if (after >= end) return rememberFastWalk(uint32_t(after - p));
                 uint8_t next = classOf(after);
                 bool endsInMark = next & kMarkByte;
                 if (endsInMark) {
-                    if (after + 1 >= end || (classOf(after + 1) & (kWordByte | kMarkByte))) return;
+                    if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
+                    if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
                     ++after;
                 } else if (next & kWordByte) {
                     return;
@@ -149,6 +178,7 @@ void TextScanner::takeFastTokens() {
             uint32_t length = 0;
             if (classOf(p) & kBlankByte) {
                 while (p + length < end && (classOf(p + length) & kBlankByte)) ++length;
+                if (p + length >= end) return rememberFastWalk(length);
             } else {
                 length = lineEndAt(p, end);
             }

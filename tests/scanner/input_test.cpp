@@ -1,5 +1,7 @@
 // The scanner's input and its limits: paused input, every byte value in every start
 // condition, texts longer than a block can hold, resets and modes, failed allocations.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,66 @@ TEST(PausedInput, OneBytePerReadGivesTheBlocksOfOneRead) {
     for (const ScannedBlock &block : blocks) pauses += block.result == kScanInputPending;
     EXPECT_GE(pauses, kVariedText.size());
     EXPECT_EQ(trickle.host.lookups(), whole.host.lookups());
+}
+
+// A source that claims `extra` bytes more than the `chunk` it writes in each read, with a
+// pause before every other read, and notes every read whose room was not all zero.
+class ClaimingSource : public TextSource {
+public:
+    ClaimingSource(std::string bytes, int32_t chunk, int32_t extra) : bytes_(std::move(bytes)), chunk_(chunk), extra_(extra) {}
+    bool atEnd() const override { return ended_; }
+    bool failed() const override { return false; }
+    bool bad() const override { return false; }
+    void read(char *buffer, int32_t room) override {
+        for (int32_t i = 0; i < room; ++i)
+            if (buffer[i] != 0) {
+                ++dirtyRooms;
+                break;
+            }
+        count_ = 0;
+        if ((pause_ = !pause_)) return;
+        if (at_ >= bytes_.size()) {
+            ended_ = true;
+            return;
+        }
+        int32_t n = std::min(std::min(chunk_, room), int32_t(bytes_.size() - at_));
+        std::memcpy(buffer, bytes_.data() + at_, size_t(n));
+        at_ += size_t(n);
+        count_ = std::min(n + extra_, room);
+    }
+    int32_t count() const override { return count_; }
+    // What the scanner reads: each chunk and the zeros claimed after it.
+    std::string asRead() const {
+        std::string out;
+        for (size_t at = 0; at < bytes_.size(); at += size_t(chunk_))
+            out += bytes_.substr(at, size_t(chunk_)) + std::string(size_t(extra_), '\0');
+        return out;
+    }
+    int dirtyRooms = 0;
+
+private:
+    std::string bytes_;
+    int32_t chunk_, extra_;
+    size_t at_ = 0;
+    bool pause_ = false, ended_ = false;
+    int32_t count_ = 0;
+};
+
+// Every room is all zero when the source gets it, although earlier reads filled the buffer,
+// flex moved tokens to its front and a long word made it grow; so bytes claimed but never
+// written are zeros, never old text.
+TEST(PausedInput, EveryReadFindsItsRoomCleared) {
+    std::string text = kVariedText + " " + std::string(40000, 'w') + " " + kVariedText;
+    for (int32_t chunk : {1, 7, 5000}) {
+        SCOPED_TRACE(chunk);
+        ScannerHarness claimed;
+        ClaimingSource source(text, chunk, 3);
+        claimed.useSource(&source);
+        std::string blocks = claimed.render(claimed.scanToEnd(1000000), 0);
+        EXPECT_EQ(source.dirtyRooms, 0);
+        ScannerHarness written;
+        EXPECT_TRUE(blocks == written.scanAll(source.asRead(), 0, 1000)) << "not the blocks of the zeros written out";
+    }
 }
 
 struct Pieces {
