@@ -1,7 +1,7 @@
 #!/bin/sh
 # Instructions per input byte: the module's own work with the null host (a look-up that
 # misses at once, free-list memory), counted by callgrind, beside ICU's sentence iteration
-# per character over the same text. Counts do not move with the machine's load, unlike the
+# per character over the same text, and over long words that pauses of the input cut. Counts do not move with the machine's load, unlike the
 # times, which are given beside them (best of 3, without callgrind).
 #
 # Collection is on only inside the exported entry points, and toggled off again inside
@@ -47,6 +47,10 @@ count() {   # case, toggles
 echo "instructions counted by callgrind, the module alone with the null host (ICU: its iteration alone)"
 printf '%-16s %14s %10s %12s %9s\n' case instructions bytes "per byte" "MB/s"
 for c in null-sentence null-word null-spell; do count "$c" "$module_toggles"; done
+# One word cut by "no text for now" before every read (8 KiB reads at 1 and 4 MB, 1-byte
+# reads at 100 KB), and the 1-byte reads without pauses: each must cost the same per byte
+# at every size.
+for c in null-pausedword null-pausedword4 null-bytepauses null-bytewise; do count "$c" "$module_toggles"; done
 if "$bench" --corpus "$work/corpus" --profile icu --reps 1 >/dev/null 2>&1; then
   count icu "--toggle-collect=countIcuSentences*"
 fi

@@ -11,8 +11,11 @@
 // throughput and the bytes it read, for a profiler: sentence, word, spell, dense, scanner,
 // scanner-bare (the scanner with a host without look-up), pipeline-bare, null-sentence,
 // null-word, null-spell (the pipeline with the null host: a look-up that misses at once
-// and free-list memory) or icu (ICU's sentence iteration alone). bench/instructions.sh
-// counts the instructions of those cases under callgrind.
+// and free-list memory), icu (ICU's sentence iteration alone), or one of the paused words
+// with the null host, which answers "no text for now" before every read: null-pausedword
+// and null-pausedword4 (one word of 1 and 4 MB in reads of 8 KiB), null-bytepauses (one
+// word of 100 KB in reads of 1 byte) and null-bytewise (the same without the pauses).
+// bench/instructions.sh counts the instructions of those cases under callgrind.
 // --corpus reads a corpus that --save-corpus wrote instead of assembling it again.
 //
 // The corpus is assembled at run time from the Spanish manual pages (manpages-es):
@@ -337,9 +340,26 @@ int main(int argc, char **argv) {
                 "hash-map word look-up of 33 entries", options.reps);
 
     if (!options.profile.empty()) {
-        BenchHost host, bare, null;
+        BenchHost host, bare, null, pausedNull, bytewiseNull, bytePausedNull;
         bare.withoutLookup();
         null.beNull();
+        pausedNull.beNull();
+        pausedNull.setPauseBeforeReads(true);
+        bytewiseNull.beNull();
+        bytewiseNull.setReadSize(1);
+        bytePausedNull.beNull();
+        bytePausedNull.setReadSize(1);
+        bytePausedNull.setPauseBeforeReads(true);
+        // One word without a blank: every pause cuts the token that the scanner is matching.
+        auto pausedWord = [](uint64_t bytes) {
+            GeneratedText t;
+            t.prefix = "Inicio ";
+            t.unit = "abcdefghijklmn\xF1opqrstuvwxyz\xE1\xE9\xED\xF3\xFA";
+            t.bodyBytes = bytes;
+            t.suffix = " fin.\n";
+            return t;
+        };
+        const GeneratedText word1 = pausedWord(1000000), word4 = pausedWord(4000000), word100k = pausedWord(100000);
 #ifdef VELMORA_BENCH_ICU
         std::u16string utf16 = options.profile == "icu" ? windows1252ToUtf16(corpus.text) : std::u16string();
 #endif
@@ -354,6 +374,10 @@ int main(int argc, char **argv) {
             {"null-sentence", [&] { return pipeline(null, proseCorpus, ReadMode::Sentence); }},
             {"null-word", [&] { return pipeline(null, proseCorpus, ReadMode::Word); }},
             {"null-spell", [&] { return pipeline(null, spellCorpus, ReadMode::Sentence); }},
+            {"null-pausedword", [&] { return pipeline(pausedNull, word1, ReadMode::Sentence); }},
+            {"null-pausedword4", [&] { return pipeline(pausedNull, word4, ReadMode::Sentence); }},
+            {"null-bytepauses", [&] { return pipeline(bytePausedNull, word100k, ReadMode::Sentence); }},
+            {"null-bytewise", [&] { return pipeline(bytewiseNull, word100k, ReadMode::Sentence); }},
 #ifdef VELMORA_BENCH_ICU
             {"icu", [&] { return icuSentences(utf16); }},
 #endif

@@ -15,10 +15,7 @@ void HostTextReader::read(char *buffer, int32_t room) {
     count_ = 0;
     ended_ = false;
     if (!callback_ || room <= 0) return;
-    // A host that claims more bytes than it wrote would hand the scanner whatever the
-    // buffer held before; cleared, those bytes are zeros and the output stays the same
-    // from run to run.
-    std::memset(buffer, 0, size_t(room));
+    // The room comes all zero from the scanner, which clears what its earlier reads left.
     int32_t n = room;
     int32_t result = callback_(user_, buffer, &n);
     if (result == VM_INPUT_END) {
@@ -29,6 +26,7 @@ void HostTextReader::read(char *buffer, int32_t room) {
     // The host promises 0..room; a count outside that is clamped, never trusted.
     if (n < 0) n = 0;
     if (n > room) n = room;
-    while (n > 0 && buffer[n - 1] == '\x1A') --n;
+    // The dropped bytes are cleared too, so that the room stays zero beyond the count.
+    while (n > 0 && buffer[n - 1] == '\x1A') buffer[--n] = '\0';
     count_ = n;
 }

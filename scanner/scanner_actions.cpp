@@ -282,6 +282,17 @@ void TextScanner::closeTag() {
     setCondition(returnCondition_);
 }
 
+// A tag without its closing backslash ends at the end of its line or at the next ESC,
+// which are given back: what follows is text again, not swallowed up to some later
+// backslash. Its marker covers what the tag took.
+void TextScanner::unclosedTag() {
+    if (tagMarker_) {
+        tagMarker_->inLength = inPos_ - escInPos_;
+        tagMarker_->outLength = outPos_ - escOutPos_;
+    }
+    setCondition(returnCondition_);
+}
+
 // The closing code's marker spans three output bytes although nothing is appended for
 // it: post-processing counts the region's end that way.
 void TextScanner::closeVerbatim() {
@@ -471,14 +482,17 @@ static bool continuesTagSpacing(char c) {
     return c != '\0' && std::strchr(" \xA0\r\"\\ABCMPRSTVWabcmprstvw", c) != nullptr;
 }
 
-// More LFs, up to a byte that neither continues tag spacing nor can begin a tag's name:
-// no tag can start at any of them, so each goes to flex's default rule, which has no
-// effect and is not counted.
-void TextScanner::passLineEndsInTag() {
+// A lone LF in a tag, taken by flex's default rule: it has no effect, but it counts, as
+// every byte of the text does. So do the LFs after it, up to a byte that neither continues
+// tag spacing nor can begin a tag's name: no tag can start at any of them, so each would go
+// to the default rule alone.
+void TextScanner::lineEndInTag() {
+    inPos_ += uint32_t(yyleng);
     if (startCondition() != kEscTag || yytext[0] != '\n') return;
     char after = 0;
     uint32_t run = runAfterMatch(isLineFeed, after);
     if (run == 0 || continuesTagSpacing(after)) return;
+    inPos_ += run;
     passBytes(run);
 }
 

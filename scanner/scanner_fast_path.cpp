@@ -46,8 +46,9 @@ struct ByteClasses {
         range(0xD8, 0xDE, kOpenByte);
         range(0x30, 0x39, kDigitByte);
         range(0x41, 0x5A, kCapital);
-        // DASH and OPENBRACKET: after a gap they begin matches longer than one byte
-        for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
+        // DASH, OPENBRACKET and the capitals of ROMAN: after a gap they begin matches longer
+        // than one byte (C D I L M V X), which the rules decide only after reading on
+        for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
     }
 };
 constexpr ByteClasses kClasses;
@@ -90,6 +91,33 @@ void TextScanner::takeToken(char *start, uint32_t length) {
 // The held-back byte goes back in, as at the top of flex's loop.
 void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 
+// The token at p runs on to `end`: the word bytes of INITIAL, or the blanks after a mark
+// (AFTERTERM). A word may stop at a mark that is the last byte buffered, which decides
+// nothing yet either.
+inline const char *runEnd(const char *p, const char *end, bool word) {
+    if (!word) {
+        while (p < end && (classOf(p) & kBlankByte)) ++p;
+        return p;
+    }
+    uint8_t seen = 0;
+    p = wordEnd(p, seen);
+    return (classOf(p) & kMarkByte) && p + 1 >= end ? end : p;
+}
+
+// A pause sends the scan back to the start of the token in progress, and the next call
+// finds there the token that the last walk left running on to the end of the buffered
+// bytes: only the bytes since are walked. True when it still runs on to the end (the
+// rules take it); otherwise the walk is forgotten and the token is decided afresh, once.
+bool TextScanner::walkRunsOn(const char *end) {
+    fastWalk_.valid = false;
+    const char *p = yy_c_buf_p;
+    if (fastWalk_.inStart != inPos_ || fastWalk_.start != yy_start || fastWalk_.length > uint32_t(end - p)) return false;
+    const char *after = runEnd(p + fastWalk_.length, end, yy_start == 1 + 2 * kInitial);
+    if (after < end) return false;
+    rememberFastWalk(uint32_t(after - p));
+    return true;
+}
+
 void TextScanner::fastTokens() {
     takeFastTokens();
     // As flex keeps it between matches: the byte at the scan position.
@@ -100,6 +128,7 @@ void TextScanner::takeFastTokens() {
     const char *end = bufferedEnd();
     // flex ends the buffered bytes with its NUL; the word loop stops on it.
     if (*end != '\0') return;
+    if (fastWalk_.valid && walkRunsOn(end)) return;
     for (;;) {
         char *p = yy_c_buf_p;
         if (p >= end) return;
@@ -114,11 +143,12 @@ void TextScanner::takeFastTokens() {
                 // ends in the mark (rule 101 would need a word byte after the mark).
                 uint8_t seen = first;
                 const char *after = wordEnd(p + 1, seen);
-                if (after >= end) return;
+                if (after >= end) return rememberFastWalk(uint32_t(after - p));
                 uint8_t next = classOf(after);
                 bool endsInMark = next & kMarkByte;
                 if (endsInMark) {
-                    if (after + 1 >= end || (classOf(after + 1) & (kWordByte | kMarkByte))) return;
+                    if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
+                    if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
                     ++after;
                 } else if (next & kWordByte) {
                     return;
@@ -148,6 +178,7 @@ void TextScanner::takeFastTokens() {
             uint32_t length = 0;
             if (classOf(p) & kBlankByte) {
                 while (p + length < end && (classOf(p + length) & kBlankByte)) ++length;
+                if (p + length >= end) return rememberFastWalk(length);
             } else {
                 length = lineEndAt(p, end);
             }
@@ -160,13 +191,16 @@ void TextScanner::takeFastTokens() {
         case 1 + 2 * kAfterTermGap: {
             // A word byte after the gap decides (the one-byte rules that follow the gap); the
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
-            // which close the block. A dash or an opening bracket may begin a longer match
-            // that opens a sentence, and goes to the rules too.
+            // which close the block. A dash, an opening bracket or a Roman numeral may begin
+            // a longer match, and goes to the rules too: they read on before they decide.
             uint8_t c = classOf(p);
             if (!(c & kWordByte) || (c & kLongOpener)) return;
             bool ends = colonStop_ ? (c & kDigitByte) != 0 : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();
+            // The condition changed under the byte: what the automaton kept of a token that
+            // a pause cut off at this byte belongs to the old one.
+            progress_.valid = false;
             continue;
         }
         default: return;

@@ -28,19 +28,42 @@ void TextScanner::setResources(const HostResources &res) {
 int TextScanner::LexerInput(char *buffer, int size) {
     inputPending = 0;
     if (!source_ || source_->atEnd() || source_->failed()) return 0;
+    clearRoom(buffer);
     source_->read(buffer, size);
     if (source_->bad()) return 0;
     int32_t count = source_->count();
     if (count < 0) count = 0;
     if (count > size) count = size;
+    // Bytes the source claimed but did not write are zeros, and so are those it dropped.
+    dirtyEnd_ = buffer + count;
     if (count == 0 && !source_->atEnd()) inputPending = 1;
     return count;
+}
+
+// The room of every read is all zero, so that the host sees nothing of the text before, nor
+// memory never written, and a host that claims more bytes than it wrote hands over zeros.
+// Clearing the whole room (8 KiB) costs a short read many times over, so only what earlier
+// reads can have left is cleared: everything from dirtyEnd_ on is zero already. The bytes
+// below the room are the token that flex moved to the front, and stay. A new or grown
+// buffer is cleared once, from the room to its end.
+void TextScanner::clearRoom(char *room) {
+    char *start = bufferStart(), *limit = bufferLimit();
+    if (start != cleanBase_ || limit != cleanLimit_) {
+        cleanBase_ = start;
+        cleanLimit_ = limit;
+        dirtyEnd_ = limit;
+    }
+    if (dirtyEnd_ > room) std::memset(room, 0, size_t(dirtyEnd_ - room));
+    dirtyEnd_ = room;
 }
 
 void TextScanner::switchInput(TextSource *source) {
     source_ = source;
     inputPending = 0;
     progress_.valid = false;
+    fastWalk_.valid = false;
+    // The buffer is made anew, perhaps where the old one was: nothing of it is known.
+    cleanBase_ = cleanLimit_ = nullptr;
     switch_streams(static_cast<std::istream *>(nullptr), nullptr);
 }
 
@@ -106,6 +129,7 @@ bool TextScanner::resetScanner(bool full) {
     openRun_ = nullptr;
     tagMarker_ = nullptr;
     progress_.valid = false;
+    fastWalk_.valid = false;
     markerListReleaseAll(resources_, pendingMarkers_);
     currentList_ = nullptr;
     textBufferDestroy(resources_, &outText_);
@@ -113,7 +137,10 @@ bool TextScanner::resetScanner(bool full) {
     // Made again before the first byte is appended, should the host refuse it now.
     outText_ = textBufferCreate(quietly(resources_));
     abbrevWork_.text = nullptr;
+    // The positions restart, so a piece or a blank remembered from before would seem to
+    // stand in the new text; forgotten, the same text is read the same way after any other.
     pieceLength_ = 0;
+    pieceEnd_ = blankFrom_ = blankTo_ = 0;
     return outText_ != nullptr;
 }
 

@@ -128,15 +128,22 @@ private:
     // actions, and leaves the scan position at the first byte it did not take.
     void fastTokens();
     void takeFastTokens();
+    bool walkRunsOn(const char *end);
+    void rememberFastWalk(uint32_t length) { fastWalk_ = FastWalk{true, inPos_, yy_start, length}; }
     void takeToken(char *start, uint32_t length);
     void untakeToken();
 
-    // ---- Runs that the rules would take one byte at a time, after a look-ahead each ----
+    // ---- flex's input buffer --------------------------------------------------------------
     const char *bufferedEnd() const;
+    char *bufferStart() const;
+    char *bufferLimit() const;
+    void clearRoom(char *room);
+
+    // ---- Runs that the rules would take one byte at a time, after a look-ahead each ----
     uint32_t runAfterMatch(bool (*inRun)(char), char &after) const;
     void passBytes(uint32_t count);
     void takeBlankRun();
-    void passLineEndsInTag();
+    void lineEndInTag();
 
     // Runs first in every call of scanBlock.
     void beginScan() {
@@ -201,6 +208,7 @@ private:
     void emptyTag();
     void unknownTagByte();
     void closeTag();
+    void unclosedTag();
     void closeVerbatim();
     void verbatimByte();
 
@@ -330,6 +338,22 @@ private:
     bool endedInput_ = false;
     uint32_t escapeMarkers_ = 0;   // escape markers made since the open block began
     TokenProgress progress_{};
+    // How far the fast path got over a token that ran on to the end of the buffered bytes,
+    // so that it goes on from there when a pause brings the scan back to the token's start:
+    // walked again from its start after every pause, a long word would cost quadratic
+    // time. The token is known by its input position and start condition.
+    struct FastWalk {
+        bool valid;
+        uint32_t inStart;   // input position of the token's first byte
+        int start;          // flex's start state then
+        uint32_t length;    // bytes walked, all of the token's kind
+    };
+    FastWalk fastWalk_{};
+    // flex's input buffer is known to hold only zeros from dirtyEnd_ up to its end, as long
+    // as it is the buffer from cleanBase_ to cleanLimit_.
+    const char *cleanBase_ = nullptr;
+    const char *cleanLimit_ = nullptr;
+    char *dirtyEnd_ = nullptr;
     // Set by the fast path around the word it hands to the rules' actions: whether an
     // ASCII capital stands in it (known only then).
     bool tokenCapitalsKnown_ = false;

@@ -10,6 +10,8 @@ public:
     virtual bool atEnd() const = 0;                          // the text has ended
     virtual bool failed() const = 0;                         // there is nothing to read from
     virtual bool bad() const = 0;
-    virtual void read(char *buffer, int32_t room) = 0;       // delivers 0..room bytes
+    // Delivers 0..room bytes into a room that the scanner hands over all zero; whatever
+    // it leaves there beyond the count must be zero too.
+    virtual void read(char *buffer, int32_t room) = 0;
     virtual int32_t count() const = 0;                       // bytes the last read delivered
 };

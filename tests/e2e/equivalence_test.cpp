@@ -105,6 +105,13 @@ const std::vector<std::string> &corpus() {
             "vive en EE. UU. All\xED trabaja, en el 50 a. C. Su padre; L\xF3pez, S. A. El director etc. Y m\xE1s",
             "\x1B\\Pron=addr\\uno dos \x1B\\Spell=on\\tres\x1B\\Spell=off\\ cuatro\x1B\\Pron=std\\ cinco.",
         };
+        // A Roman capital after ";" and a blank, at the end of a read, with the text buffer
+        // full to its first 256 bytes: the space that stands for the blank reallocates it, and
+        // that must come after the read that decides whether "X" is a Roman numeral.
+        std::string roman;
+        while (roman.size() < 253) roman += "uno ";
+        roman.resize(253);
+        texts.push_back(roman + "5; X veces. Son las 5: XIV y V.");
         for (uint32_t i = 0; i < 12; ++i) texts.push_back(generatedText(1000 + i, 300 + 97 * i, 0));
         for (uint32_t i = 0; i < 18; ++i) texts.push_back(generatedText(2000 + i, 300 + 61 * i, 1 + i % 6));
         // Long paragraphs: the scanner's text buffer fills and the chunker cuts inside blocks.

@@ -57,13 +57,16 @@ TEST_F(HostReader, CountsOutsideTheRoomAreClamped) {
     EXPECT_FALSE(reader.atEnd());
 }
 
-// A host that claims more than it wrote hands over zeros, not what the buffer held.
-TEST_F(HostReader, BytesClaimedButNotWrittenAreZeros) {
+// The scanner hands over a room of zeros. A host that claims more than it wrote hands
+// over zeros, and the end-of-file bytes dropped from a read become zeros again, so that
+// nothing but zeros stands beyond the count.
+TEST_F(HostReader, LeavesOnlyZerosBeyondTheCount) {
     host.feed("abc");
     host.forgeNextCount(8);
-    std::memset(buffer, 'x', sizeof buffer);
-    reader.read(buffer, 16);
-    EXPECT_EQ(std::string(buffer, size_t(reader.count())), std::string("abc\0\0\0\0\0", 8));
+    EXPECT_EQ(read(16), std::string("abc\0\0\0\0\0", 8));
+    host.feed("de\x1A\x1A");
+    EXPECT_EQ(read(16), "de");
+    EXPECT_EQ(std::string(buffer, 16), std::string("de") + std::string(14, '\0'));
 }
 
 // A host that leaves the callback out may have freed what the old one reads from.

@@ -128,17 +128,32 @@ INSTANTIATE_TEST_SUITE_P(NoMeaning, EscapeCase, testing::Values(
     Case{"a\x1B\\\\b", "'ab' block 0+5/0+2=3 ->0"},
     Case{"a\x1B\\ \\b", "'ab' block 0+6/0+2=3 ->0"},
     Case{"a\x1B\\Prn=\\b", "'ab' block 0+9/0+2=3 ->0"},
-    // A lone LF in a tag goes to flex's default rule: consumed, and not even counted.
-    Case{"a\x1B\\\nxb", "'a' block 0+5/0+1=3 ->0"},
-    Case{"a\x1B\\\n\n\n9\\b", "'ab' block 0+6/0+2=3 ->0"},
-    Case{"a\x1B\\\n\n\nQ\\b", "'ab' block 0+6/0+2=3 ->0"},
+    // A lone LF in a tag goes to flex's default rule: consumed without effect, and counted,
+    // so that every later position stays true.
+    Case{"a\x1B\\\nxb", "'a' block 0+6/0+1=3 ->0"},
+    Case{"a\x1B\\\n\n\n9\\b", "'ab' block 0+9/0+2=3 ->0"},
+    Case{"a\x1B\\\n\n\nQ\\b", "'ab' block 0+9/0+2=3 ->0"},
     Case{"a\x1B\\\n\n\nvol=3\\b", "'ab' block 0+13/0+2=3 vol 1+11/1+0=3 ->0"},
-    Case{"a\x1B\\\n\n\n x\\b", "'ab' block 0+7/0+2=3 ->0"},
+    Case{"a\x1B\\\n\n\n x\\b", "'ab' block 0+10/0+2=3 ->0"},
+    Case{"a\x1B\\\nXyz\\ b\x1BN7e.", "'a be.' block 0+15/0+5=0 mark 10+3/3+0=7 ->1 | '' block 15+0/5+0=3 ->0"},
     // Spacing up to the closing backslash is an empty tag: every byte counts.
     Case{"a\x1B\\\n\n\n\\b", "'ab' block 0+8/0+2=3 ->0"},
     // An ESC at the very end.
     Case{"a\x1B", "'a' block 0+2/0+1=3 ->0"},
     Case{"a\x1B\\Rate=5", "'a' block 0+9/0+1=3 rate 1+8/1+0=5 ->0"}));
+
+INSTANTIATE_TEST_SUITE_P(UnclosedTags, EscapeCase, testing::Values(
+    // A tag without its backslash ends at the end of its line, or at the next ESC, and what
+    // follows is text again; its marker covers what it took.
+    Case{"Uno \x1B\\Rate=5 sin cerrar.\nDos.", "'Uno  Dos.' block 0+29/0+9=0 rate 4+20/4+0=5 ->1 | '' block 29+0/9+0=3 ->0"},
+    Case{"a\x1B\\Rate=5 x\r\nb", "'a b' block 0+14/0+3=3 rate 1+10/1+0=5 ->0"},
+    Case{"a\x1B\\Foo\rbar\nc", "'a c' block 0+12/0+3=3 ->0"},
+    Case{"a\x1B\\Foo\x1BR5b", "'ab' block 0+10/0+2=3 rate 6+3/1+0=5 ->0"},
+    Case{"a\x1B\\\x1BR5b", "'ab' block 0+7/0+2=3 rate 3+3/1+0=5 ->0"},
+    // A pronunciation tag too: its text ends with its line.
+    Case{"a\x1B\\Prn=casa\nb\\c", "'a b\\\\c' block 0+15/0+5=3 ->0"},
+    // After a mark the line end decides, as it would without the tag.
+    Case{"Hola.\x1B\\Rate=5\nAdios", "'Hola.' block 0+5/0+5=0 ->1 | 'Adios' block 5+14/5+5=3 rate 5+8/5+0=5 ->0"}));
 
 INSTANTIATE_TEST_SUITE_P(MarkersOnly, EscapeCase, testing::Values(
     // A block of markers gets one space of text at the end of the input, unless its

@@ -1,5 +1,7 @@
 // The scanner's input and its limits: paused input, every byte value in every start
 // condition, texts longer than a block can hold, resets and modes, failed allocations.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,66 @@ TEST(PausedInput, OneBytePerReadGivesTheBlocksOfOneRead) {
     EXPECT_EQ(trickle.host.lookups(), whole.host.lookups());
 }
 
+// A source that claims `extra` bytes more than the `chunk` it writes in each read, with a
+// pause before every other read, and notes every read whose room was not all zero.
+class ClaimingSource : public TextSource {
+public:
+    ClaimingSource(std::string bytes, int32_t chunk, int32_t extra) : bytes_(std::move(bytes)), chunk_(chunk), extra_(extra) {}
+    bool atEnd() const override { return ended_; }
+    bool failed() const override { return false; }
+    bool bad() const override { return false; }
+    void read(char *buffer, int32_t room) override {
+        for (int32_t i = 0; i < room; ++i)
+            if (buffer[i] != 0) {
+                ++dirtyRooms;
+                break;
+            }
+        count_ = 0;
+        if ((pause_ = !pause_)) return;
+        if (at_ >= bytes_.size()) {
+            ended_ = true;
+            return;
+        }
+        int32_t n = std::min(std::min(chunk_, room), int32_t(bytes_.size() - at_));
+        std::memcpy(buffer, bytes_.data() + at_, size_t(n));
+        at_ += size_t(n);
+        count_ = std::min(n + extra_, room);
+    }
+    int32_t count() const override { return count_; }
+    // What the scanner reads: each chunk and the zeros claimed after it.
+    std::string asRead() const {
+        std::string out;
+        for (size_t at = 0; at < bytes_.size(); at += size_t(chunk_))
+            out += bytes_.substr(at, size_t(chunk_)) + std::string(size_t(extra_), '\0');
+        return out;
+    }
+    int dirtyRooms = 0;
+
+private:
+    std::string bytes_;
+    int32_t chunk_, extra_;
+    size_t at_ = 0;
+    bool pause_ = false, ended_ = false;
+    int32_t count_ = 0;
+};
+
+// Every room is all zero when the source gets it, although earlier reads filled the buffer,
+// flex moved tokens to its front and a long word made it grow; so bytes claimed but never
+// written are zeros, never old text.
+TEST(PausedInput, EveryReadFindsItsRoomCleared) {
+    std::string text = kVariedText + " " + std::string(40000, 'w') + " " + kVariedText;
+    for (int32_t chunk : {1, 7, 5000}) {
+        SCOPED_TRACE(chunk);
+        ScannerHarness claimed;
+        ClaimingSource source(text, chunk, 3);
+        claimed.useSource(&source);
+        std::string blocks = claimed.render(claimed.scanToEnd(1000000), 0);
+        EXPECT_EQ(source.dirtyRooms, 0);
+        ScannerHarness written;
+        EXPECT_TRUE(blocks == written.scanAll(source.asRead(), 0, 1000)) << "not the blocks of the zeros written out";
+    }
+}
+
 struct Pieces {
     std::vector<std::string> pieces;   // the host has no text for now between them
     std::string blocks;
@@ -66,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(Tokens, PauseInside, testing::Values(
     Pieces{{"a\x1B\\Ra", "te=5\\b"}, "~ | 'ab' block 0+11/0+2=3 rate 1+9/1+0=5 ->0"},
     Pieces{{"a\x1B\\Prn=ca", "sa\\b"}, "~ | 'ab' block 0+13/0+2=3 ->0"},
     Pieces{{"a\x1B/", "+x\x1B/", "+b"}, "~ | ~ | 'axb' block 0+9/0+3=3 mode 1+3/1+0=2 mode 5+3/2+3=0 ->0"},
+    // A capital after ";" and a pause is decided once, with one space for the blank, also
+    // when it might begin a Roman numeral.
+    Pieces{{"Son las 5; \x1B\\Rate=5\\", "X", " veces"},
+           "~ | ~ | 'Son las 5; X veces' block 0+27/0+18=3 rate 11+9/10+0=5 ->0"},
+    Pieces{{"Son las 5; \x1B\\Rate=5\\", "Y", " veces"},
+           "~ | ~ | 'Son las 5; Y veces' block 0+27/0+18=3 rate 11+9/10+0=5 ->0"},
     // An empty read between two pauses is one more "nothing for now".
     Pieces{{"a\n", "", "\nb"}, "~ | ~ | ~ | 'a' block 0+3/0+1=0 ->2 | 'b' block 3+1/1+1=3 ->0"}));
 
@@ -104,44 +172,44 @@ struct Condition {
     int number;
     std::string prefix;                 // brings the scanner into the condition
     std::string (*text)(int b);         // the whole text that prefix and byte leave
-    bool uncountedLf;                   // a lone LF goes to flex's default rule
 };
 
 const Condition kConditions[] = {
-    {kInitial, "", initialText, false},
+    {kInitial, "", initialText},
     // ESC C after a mode code ends it, so that the byte cannot extend it (/+, M30); in a
     // text condition it does nothing else.
-    {kAltMode, "\x1B/\x1B" "C", altText, false},
-    {kTermMode, "\x1BM3\x1B" "C", termText, false},
-    {kAltTermMode, "\x1BM3\x1B/\x1B" "C", altText, false},
+    {kAltMode, "\x1B/\x1B" "C", altText},
+    {kTermMode, "\x1BM3\x1B" "C", termText},
+    {kAltTermMode, "\x1BM3\x1B/\x1B" "C", altText},
     // After "x!" and a code that returns to the condition.
     {kAfterTerm, "x!\x1B\"", [](int b) -> std::string {
          if (kCloseCh.has(b)) return "x!" + byte(b);
          if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
          return "x!" + initialText(b);
-     }, false},
+     }},
     {kAfterTermGap, "x! \x1B\"", [](int b) -> std::string {
          if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
          if (kOpenCh.has(b)) return "x!" + byte(b);
          return "x! " + initialText(b);
-     }, false},
+     }},
     {kAltAfterTerm, "\x1B/x!\x1B\"", [](int b) -> std::string {
          return b == '\n' || b == ' ' || b == '\t' || b == 0x1B ? "x!" : "x!" + altText(b);
-     }, false},
+     }},
     // Here any other byte ends the sentence: the quote marker opens the next block, which
     // gets one space of text if the byte leaves none.
     {kAltAfterTermGap, "\x1B/x! \x1B\"", [](int b) -> std::string {
          if (b == '\n' || b == ' ' || b == '\t' || b == 0x1B) return "x!";
          return altText(b).empty() ? "x! " : "x!" + altText(b);
-     }, false},
+     }},
     // One-byte codes act on the scanner; anything else is text again.
     {kEscCode, "a\x1B", [](int b) -> std::string {
          return std::string("EeCcFf/\"\\").find(char(b)) != std::string::npos ? "a" : "a" + initialText(b);
-     }, false},
-    {kEscTag, "a\x1B\\", [](int) -> std::string { return "a"; }, true},
-    {kTagRest, "a\x1B\\x", [](int) -> std::string { return "a"; }, false},
-    {kSkipToPlus, "a\x1B/+", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }, false},
-    {kSkipToTilde, "a\x1B/~", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }, false},
+     }},
+    // An LF or an ESC ends a tag without its backslash; the LF is text again.
+    {kEscTag, "a\x1B\\", [](int) -> std::string { return "a"; }},
+    {kTagRest, "a\x1B\\x", [](int b) -> std::string { return b == '\n' ? "a " : "a"; }},
+    {kSkipToPlus, "a\x1B/+", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }},
+    {kSkipToTilde, "a\x1B/~", [](int b) -> std::string { return b == 0 ? "a" : "a" + byte(b); }},
 };
 
 TEST(EveryByte, IsConsumedInEveryStartCondition) {
@@ -157,8 +225,7 @@ TEST(EveryByte, IsConsumedInEveryStartCondition) {
             std::string text;
             for (const ScannedBlock &block : blocks) text += block.text;
             EXPECT_EQ(escapeBytes(text), escapeBytes(condition.text(b)));
-            uint32_t counted = uint32_t(input.size()) - (condition.uncountedLf && b == '\n' ? 1 : 0);
-            EXPECT_EQ(harness.scanner().inPos(), counted);
+            EXPECT_EQ(harness.scanner().inPos(), uint32_t(input.size()));
             EXPECT_EQ(harness.scanner().outPos(), uint32_t(text.size()));
         }
     }
@@ -281,7 +348,7 @@ TEST(LongText, ARunOfBlanksIsTakenAtOnceUpToAFullBlock) {
 TEST(LongText, ARunOfLineFeedsInATagIsPassedOver) {
     ScannerHarness harness;
     harness.host.feed("\x1B\\" + std::string(100000, '\n') + "9\\x");
-    EXPECT_EQ(harness.render(harness.scanToEnd(), kHideRuns), "'x' block 0+5/0+1=3 ->0");
+    EXPECT_EQ(harness.render(harness.scanToEnd(), kHideRuns), "'x' block 0+100005/0+1=3 ->0");
 }
 
 // ---- Resets and modes -----------------------------------------------------------------------------
@@ -379,8 +446,7 @@ TEST(FailedAllocations, NeverCrashHangOrLeak) {
         harness.host.failAllocation(nth);
         harness.scanToEnd(1000);
         EXPECT_TRUE(harness.scanner().endedInput());
-        // All bytes count but the three LFs that flex's default rule takes in a tag.
-        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()) - 3);
+        EXPECT_EQ(harness.scanner().inPos(), uint32_t(kVariedText.size()));
         harness.destroyScanner();
         EXPECT_EQ(harness.host.liveBlocks(), 0u);
         EXPECT_TRUE(harness.host.faults().empty());

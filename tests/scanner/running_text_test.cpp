@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
     Case{"use -v. Luego", "'use -v.' | 'Luego'"},
     // "s." and "t." end a sentence, except before a Roman numeral: siglo, tomo.
     Case{"en el s. XIX y", "'en el s. XIX y'"},
+    Case{"en el s. XIX", "'en el s. XIX'"},
+    Case{"el t. II", "'el t. II'"},
+    Case{"Lo dijo el rey. XIV", "'Lo dijo el rey.' | 'XIV'"},
+    Case{"en el s. XIXa", "'en el s.' | 'XIXa'"},
     Case{"del s. XV. Los", "'del s. XV.' | 'Los'"},
     Case{"el t. II de la obra", "'el t. II de la obra'"},
     Case{"Dura 60 s. Intente", "'Dura 60 s.' | 'Intente'"},
@@ -226,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, LexiconDecides, testing::Values(
     Case{"L\xF3pez, S. A. El director", "'L\xF3pez, S. A.' | 'El director'"},
     Case{"el Sr. D. Juan", "'el Sr. D. Juan'"},
     Case{"EE. x UU. Ahora", "'EE. x UU. Ahora'"}));
+
+// Positions restart at a reset, so nothing of the text before it may pass for the blank
+// between two pieces: "EE." and "UU." with a TAB between them are no joined "EE. UU.",
+// which would end the sentence before "Ahora".
+TEST(JoinedPieces, AreReadTheSameAfterAReset) {
+    const std::string text = "EE.\tUU. Ahora";
+    ScannerHarness fresh;
+    fresh.host.feed(text);
+    EXPECT_EQ(blockTexts(fresh.scanToEnd()), "'EE.UU. Ahora'");
+    ScannerHarness reused;
+    reused.host.feed("abc d");   // its last blank spans the input bytes 3 to 4, as the TAB will
+    reused.scanToEnd();
+    reused.restart(false);
+    reused.host.feed(text);
+    EXPECT_EQ(blockTexts(reused.scanToEnd()), "'EE.UU. Ahora'");
+}
 
 // ---- Blanks, line ends and control bytes in INITIAL ------------------------------------
 
