@@ -176,7 +176,19 @@ std::string prosodyMeaning(uint32_t value) {
 
 std::string span(int32_t start, int32_t length) { return std::to_string(start) + "+" + std::to_string(length); }
 
-// JSON strings: quote and backslash escaped, every control character as \u00XX.
+std::string hexBytes(const std::string &bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string jsonString(const std::string &utf8) {
     std::string out = "\"";
     for (char c : utf8) {
@@ -194,19 +206,6 @@ std::string jsonString(const std::string &utf8) {
     }
     return out + "\"";
 }
-
-std::string hexBytes(const std::string &bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 15];
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string counted(long count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -301,6 +300,20 @@ std::string describeAttributes(const std::vector<uint8_t> &attributes) {
     return out.empty() ? "none" : out;
 }
 
+namespace {
+
+// The bytes the module's scanner drops in running text: the control bytes but LF and ESC
+// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; a CR counts only when no LF follows,
+// since CR LF is a line end.
+bool leftOut(const std::string &input, size_t at) {
+    unsigned char byte = static_cast<unsigned char>(input[at]);
+    if (byte == '\r') return at + 1 >= input.size() || input[at + 1] != '\n';
+    return (byte < 0x20 && byte != '\n' && byte != 0x1B) || byte == 0x7F || byte == 0x81 ||
+           (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
+}
+
+}  // namespace
+
 std::vector<Drop> findDrops(const std::string &input) {
     const size_t kLongestWord = 256;
     std::vector<Drop> drops;
@@ -337,7 +350,19 @@ std::vector<Drop> findDrops(const std::string &input) {
             at++;
             continue;
         }
-        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == 0xA0) {
+        if (leftOut(input, at)) {
+            // The module's scanner takes these bytes as tokens of their own and writes nothing
+            // for them: a word ends there, and the text on either side joins.
+            endWord();
+            unsigned long codePoint = codePointOfWindows1252(byte);
+            std::string shown = byte < 0x20 || byte == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
+                                    ? "the control byte " + hexByte(byte)
+                                    : "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
+            drops.push_back({at, shown + ": the module leaves it out, and the text on either side joins"});
+            at++;
+            continue;
+        }
+        if (byte == ' ' || byte == '\n' || byte == '\r' || byte == 0xA0) {
             endWord();
         } else {
             if (wordLength++ == 0) wordStart = at;

@@ -303,6 +303,8 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         if (!options.quiet) {
             write(out, options.json ? formatMessageJson(message, int(totals.messages))
                                     : formatMessage(message, int(totals.messages)));
+            // Output that cannot be written ends the run; the caller says so.
+            if (std::ferror(out)) return kExitFailed;
         }
         if (result == VM_END_OF_TEXT) return kExitOk;
         if (result != VM_OK) {

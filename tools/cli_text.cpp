@@ -1,5 +1,6 @@
 #include "cli_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -108,17 +109,32 @@ bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable 
 }
 
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column) {
-    line = column = 1;
+    std::pair<int, int> place = linesAndColumns(bytes, encoding, {offset})[0];
+    line = place.first;
+    column = place.second;
+}
+
+std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, InputEncoding encoding,
+                                                 const std::vector<size_t> &offsets) {
+    std::vector<size_t> order(offsets.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+    std::vector<std::pair<int, int>> places(offsets.size());
+    int line = 1, column = 1;
     size_t at = encoding == InputEncoding::Utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (; at < offset && at < bytes.size(); ++at) {
-        unsigned char byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '\n') {
-            line++;
-            column = 1;
-        } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
-            column++;
+    for (size_t index : order) {
+        for (; at < offsets[index] && at < bytes.size(); ++at) {
+            unsigned char byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\n') {
+                line++;
+                column = 1;
+            } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
+                column++;
+            }
         }
+        places[index] = {line, column};
     }
+    return places;
 }
 
 std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets) {

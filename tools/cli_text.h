@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ const char *windows1252Transliteration(unsigned long codePoint);
 // Line and column (from 1) of a byte offset in the user's file: columns count characters
 // (code points for UTF-8, bytes for Windows-1252), as in TextProblem.
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column);
+// The same for many offsets, in any order, in one pass over the file: the place of
+// offsets[i] is places[i] (line in first, column in second).
+std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, InputEncoding encoding,
+                                                 const std::vector<size_t> &offsets);
 
 // The ESC notation of text files for velmora-cli: the five characters <ESC> stand for the
 // byte ESC (0x1B), and <<ESC> stands for the five characters <ESC> themselves, both in any
