@@ -432,6 +432,27 @@ json_warnings_and_strict)
     run --strict "$(text ok.txt 'Uno dos.')"
     expect_status 0
     ;;
+run_script_shows_the_sample)
+    # scripts/run.sh in a tree of its own, where setup, cmake and velmora-cli are stand-ins
+    # that say how they were called: without arguments it asks for the sample, whatever
+    # standard input is.
+    tree=$work/tree
+    mkdir -p "$tree/scripts" "$tree/build/linux-release/bin" "$work/path"
+    cp "$VELMORA_SOURCE/scripts/run.sh" "$tree/scripts/"
+    printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup.sh"
+    printf '#!/bin/sh\nexit 0\n' >"$work/path/cmake"
+    printf '#!/bin/sh\necho "velmora-cli called with: $*"\n' >"$tree/build/linux-release/bin/velmora-cli"
+    chmod +x "$tree/scripts/setup.sh" "$work/path/cmake" "$tree/build/linux-release/bin/velmora-cli"
+    for input in /dev/null "$(text in.txt 'Hola.')"; do
+        PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" <"$input" >"$work/out" 2>"$work/err"
+        status=$?
+        last="scripts/run.sh <$input"
+        expect_status 0
+        expect_out_line "velmora-cli called with: --sample"
+    done
+    PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" texto.txt -j </dev/null >"$work/out" 2>"$work/err"
+    expect_out_line "velmora-cli called with: texto.txt -j"
+    ;;
 *)
     echo "cli_checks.sh: no check named '$check'"
     exit 2
