@@ -315,7 +315,8 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
         double number = 0;
         char sign = 0;
         bool understood = true;
-        // A value beyond the outermost levels gets the outermost, and a warning.
+        // Every value becomes its nearest level, half a step off at most; one further beyond
+        // the outermost level than that gets the outermost, and a warning.
         auto beyond = [&](bool outside, int level) {
             if (outside)
                 warn(at, "prosody " + name + "=\"" + value + "\" is beyond the module's levels; the nearest, " +
@@ -333,12 +334,14 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
             else if (parseQuantity(value, "", number, sign) && sign == 0) factor = number;
             else understood = false;
             if (understood)
-                state_.rate = beyond(factor < kRateFactors[1] || factor > kRateFactors[9], rateLevelOf(factor));
+                state_.rate = beyond(factor < kRateFactors[1] * std::sqrt(kRateFactors[1] / kRateFactors[2]) ||
+                                         factor > kRateFactors[9] * std::sqrt(kRateFactors[9] / kRateFactors[8]),
+                                     rateLevelOf(factor));
         } else if (name == "pitch") {
             if (int level = keywordLevel(kPitchKeywords, value)) state_.pitch = level;
             else if (relativePitchPercent(value, number)) {
                 double percent = (1 + pitchPercentOf(state_.pitch) / 100) * (1 + number / 100) * 100 - 100;
-                double outermost = 4 * kPitchPercentPerLevel;
+                double outermost = 4.5 * kPitchPercentPerLevel;
                 state_.pitch = beyond(std::fabs(percent) > outermost, pitchLevelOf(percent));
             } else understood = false;
         } else if (name == "volume") {
@@ -349,7 +352,7 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
                 state_.volume = level;
             } else if (parseQuantity(value, "dB", number, sign) && sign != 0) {
                 double decibels = volumeDecibelsOf(state_.volume) + number;
-                state_.volume = beyond(std::fabs(decibels) > 4 * kVolumeDecibelsPerLevel, volumeLevelOf(decibels));
+                state_.volume = beyond(std::fabs(decibels) > 4.5 * kVolumeDecibelsPerLevel, volumeLevelOf(decibels));
             } else if (parseQuantity(value, "", number, sign) && sign == 0 && number <= 100) {
                 // The 0 to 100 scale of SSML 1.0, 50 the middle.
                 state_.volume = clampLevel(std::lround(1 + number * 8 / 100));

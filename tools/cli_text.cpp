@@ -27,16 +27,74 @@ std::string quoted(unsigned long codePoint) {
     return " '" + utf8Encode(codePoint) + "'";
 }
 
+// Canonical composition of a starter and the marks after it: each decomposed fully, the
+// marks put in canonical order, then composed as NFC composes them (a mark joins the
+// starter unless a mark of the same or a higher class, or a starter, stands between).
+std::vector<unsigned long> composed(const std::vector<unsigned long> &points) {
+    std::vector<unsigned long> parts;
+    for (unsigned long point : points) {
+        unsigned long decomposition[4];
+        size_t count = canonicalDecomposition(point, decomposition);
+        if (count == 0) parts.push_back(point);
+        else parts.insert(parts.end(), decomposition, decomposition + count);
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        int cls = canonicalCombiningClass(parts[i]);
+        for (size_t j = i; cls != 0 && j > 0; --j) {
+            int before = canonicalCombiningClass(parts[j - 1]);
+            if (before <= cls) break;
+            std::swap(parts[j - 1], parts[j]);
+        }
+    }
+    std::vector<unsigned long> out;
+    size_t starter = std::string::npos;
+    int lastClass = 0;
+    for (unsigned long part : parts) {
+        int cls = canonicalCombiningClass(part);
+        bool adjacent = starter != std::string::npos && out.size() == starter + 1;
+        if (starter != std::string::npos && (adjacent || (lastClass != 0 && lastClass < cls))) {
+            if (unsigned long composite = canonicalComposite(out[starter], part)) {
+                out[starter] = composite;
+                continue;
+            }
+        }
+        if (cls == 0) starter = out.size();
+        lastClass = cls;
+        out.push_back(part);
+    }
+    return out;
+}
+
 bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string &out,
                        std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
                        std::vector<uint32_t> *offsets) {
     int line = 1, column = 1;
     size_t at = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    // One character of the composed text, found at the current line and column.
+    auto convert = [&](unsigned long codePoint) {
+        int byte = windows1252Byte(codePoint);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+        } else if (policy == Unmappable::Stop) {
+            problems.push_back({line, column, codePointName(codePoint) + quoted(codePoint) + " has no Windows-1252 form"});
+        } else {
+            // Without a nearest form, a blank: "?" would end a sentence, and be read as a question.
+            const char *form = policy == Unmappable::Translit ? windows1252Transliteration(codePoint) : nullptr;
+            std::string replacement = form ? form : policy == Unmappable::Translit ? " " : "?";
+            out += replacement;
+            warnings.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
+                                                  " has no Windows-1252 form; " +
+                                                  (replacement.empty() ? std::string("left out")
+                                                                       : "written as '" + utf8FromWindows1252(replacement) + "'")});
+        }
+    };
+    std::vector<unsigned long> segment;
     while (at < bytes.size()) {
         unsigned long codePoint = 0;
         size_t length = utf8Decode(bytes, at, codePoint);
         size_t written = out.size();
+        size_t characters = 1;
         if (length == 0) {
             problems.push_back({line, column, "invalid UTF-8 byte " + hexByte(static_cast<unsigned char>(bytes[at])) +
                                                   " (for a Windows-1252 file use --encoding windows-1252)"});
@@ -44,28 +102,31 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
             length = 1;
             while (length < 4 && at + length < bytes.size() && (static_cast<unsigned char>(bytes[at + length]) & 0xC0) == 0x80)
                 length++;
+        } else if (at + length < bytes.size() && static_cast<unsigned char>(bytes[at + length]) < 0xCC &&
+                   codePoint < 0xC0) {
+            // Nothing before U+00C0 decomposes, and no mark starts below the byte 0xCC.
+            convert(codePoint);
         } else {
-            int byte = windows1252Byte(codePoint);
-            if (byte >= 0) {
-                out += static_cast<char>(byte);
-            } else if (policy == Unmappable::Stop) {
-                problems.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
-                                                      " has no Windows-1252 form"});
-            } else {
-                const char *form = policy == Unmappable::Translit ? windows1252Transliteration(codePoint) : nullptr;
-                std::string replacement = form ? form : "?";
-                out += replacement;
-                warnings.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
-                                                      " has no Windows-1252 form; written as '" +
-                                                      utf8FromWindows1252(replacement) + "'"});
+            segment.assign(1, codePoint);
+            unsigned long mark = 0;
+            size_t markLength;
+            while (at + length < bytes.size() && (markLength = utf8Decode(bytes, at + length, mark)) != 0 &&
+                   canonicalCombiningClass(mark) != 0) {
+                segment.push_back(mark);
+                length += markLength;
             }
+            characters = segment.size();
+            unsigned long unused[4];
+            if (characters == 1 && canonicalDecomposition(codePoint, unused) == 0) convert(codePoint);
+            else
+                for (unsigned long point : composed(segment)) convert(point);
         }
         if (offsets) offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
         if (bytes[at] == '\n') {
             line++;
             column = 1;
         } else {
-            column++;
+            column += int(characters);
         }
         at += length;
     }

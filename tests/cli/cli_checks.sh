@@ -123,10 +123,10 @@ unmappable_policies)
     u=$(text u.txt 'Va \xe2\x86\x92 \xc5\x81\xc3\xb3d\xc5\xba\n\xef\xac\x81n \xe4\xb8\xad.')
     run "$u"
     expect_status 0
-    expect_out_line "    |Va -> Lódz fin ?.|"
+    expect_out_line "    |Va -> Lódz fin  .|"
     expect_err "u.txt:1:4: warning: U+2192 '→' has no Windows-1252 form; written as '->'"
     expect_err "u.txt:2:1: warning: U+FB01"
-    expect_err "u.txt:2:4: warning: U+4E2D '中' has no Windows-1252 form; written as '?'"
+    expect_err "u.txt:2:4: warning: U+4E2D '中' has no Windows-1252 form; written as ' '"
     run --unmappable replace "$u"
     expect_status 0
     expect_out_line "    |Va ? ?ód? ?n ?.|"
@@ -346,6 +346,15 @@ host_buffers_change_nothing)
     run --sample --json --host-buffers
     expect_status 0
     expect_same_as supplied
+    ;;
+unicode_in)
+    # Decomposed letters are composed first (NFC); what has no form is a blank, so an emoji
+    # does not end the sentence as "?" would.
+    run "$(text n.txt 'Cafe\xcc\x81 con nin\xcc\x83o \xf0\x9f\x98\x80 y m\xc3\xa1s. Fin.')"
+    expect_status 0
+    expect_out_line "    |Café con niño   y más.|"
+    expect_err "n.txt:1:17: warning: U+1F600"
+    expect_no_out "?"
     ;;
 write_errors)
     # Output that does not reach its place fails the run, whatever the output form.
