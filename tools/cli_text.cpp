@@ -90,7 +90,29 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
         }
     };
     std::vector<unsigned long> segment;
+    out.reserve(bytes.size());
+    if (offsets) offsets->reserve(bytes.size() + 1);
     while (at < bytes.size()) {
+        // A run of ASCII goes across as it is; its last byte waits when a mark may follow it.
+        size_t end = at;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) end++;
+        size_t run = end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0xCC ? end - 1 : end;
+        if (run > at && run != std::string::npos) {
+            out.append(bytes, at, run - at);
+            if (offsets)
+                for (size_t i = at; i < run; ++i) offsets->push_back(uint32_t(i));
+            const char *first = bytes.data() + at, *last = bytes.data() + run;
+            const char *lineEnd = last;
+            while (lineEnd > first && lineEnd[-1] != '\n') lineEnd--;
+            if (lineEnd > first) {
+                line += int(std::count(first, lineEnd, '\n'));
+                column = 1 + int(last - lineEnd);
+            } else {
+                column += int(run - at);
+            }
+            at = run;
+            continue;
+        }
         unsigned long codePoint = 0;
         size_t length = utf8Decode(bytes, at, codePoint);
         size_t written = out.size();
@@ -102,9 +124,10 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
             length = 1;
             while (length < 4 && at + length < bytes.size() && (static_cast<unsigned char>(bytes[at + length]) & 0xC0) == 0x80)
                 length++;
-        } else if (at + length < bytes.size() && static_cast<unsigned char>(bytes[at + length]) < 0xCC &&
-                   codePoint < 0xC0) {
-            // Nothing before U+00C0 decomposes, and no mark starts below the byte 0xCC.
+        } else if ((at + length == bytes.size() || static_cast<unsigned char>(bytes[at + length]) < 0xCC) &&
+                   windows1252Byte(codePoint) >= 0) {
+            // No mark starts below the byte 0xCC, and every Windows-1252 character is its own
+            // composed form.
             convert(codePoint);
         } else {
             segment.assign(1, codePoint);
@@ -121,7 +144,10 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
             else
                 for (unsigned long point : composed(segment)) convert(point);
         }
-        if (offsets) offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
+        if (offsets) {
+            if (out.size() - written == 1) offsets->push_back(uint32_t(at));
+            else offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
+        }
         if (bytes[at] == '\n') {
             line++;
             column = 1;
@@ -201,15 +227,31 @@ std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, Input
 std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets) {
     const size_t escLength = std::strlen(kEscNotation);
     const size_t literalLength = std::strlen(kLiteralEscNotation);
+    // Only a '<' can start either form: the bytes between two of them go across as a run.
+    size_t first = text.find('<');
+    while (first != std::string::npos && !notationAt(text, first, kEscNotation) &&
+           !notationAt(text, first, kLiteralEscNotation))
+        first = text.find('<', first + 1);
+    if (first == std::string::npos) return text;   // offsets stay as they are
     std::string out;
     std::vector<uint32_t> moved;
     out.reserve(text.size());
+    if (offsets) moved.reserve(offsets->size());
     size_t at = 0;
+    auto copyRun = [&](size_t end) {
+        out.append(text, at, end - at);
+        if (offsets) moved.insert(moved.end(), offsets->begin() + long(at), offsets->begin() + long(end));
+        at = end;
+    };
     while (at < text.size()) {
+        size_t next = text.find('<', at);
+        if (next == std::string::npos) next = text.size();
+        copyRun(next);
+        if (at == text.size()) break;
         uint32_t from = offsets ? (*offsets)[at] : 0;
         size_t written = out.size();
         if (notationAt(text, at, kLiteralEscNotation)) {
-            out += text.substr(at + 1, escLength);
+            out.append(text, at + 1, escLength);
             at += literalLength;
         } else if (notationAt(text, at, kEscNotation)) {
             out += '\x1B';

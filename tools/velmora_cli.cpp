@@ -245,7 +245,7 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
         std::printf("{\"file\":%s,\"bytes\":%s}\n", jsonString(name).c_str(), std::to_string(text.size()).c_str());
 
     HostSettings settings;
-    settings.text = text;
+    settings.text = &text;
     settings.lookup = options.lookupFile.empty() ? nullptr : &lookup;
     settings.readSize = options.readSize;
     settings.pauseBeforeReads = options.pause;
