@@ -282,6 +282,12 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
     page += "<div class=\"legend\">";
     for (const auto &entry : kLegend) page += std::string("<span>") + entry[0] + " " + entry[1] + "</span>";
     page += "</div>\n";
+    if (!source.warnings.empty()) {
+        page += "<details class=\"warnings\" open><summary>" + std::to_string(source.warnings.size()) +
+                (source.warnings.size() == 1 ? " warning" : " warnings") + "</summary><ul>";
+        for (const std::string &warning : source.warnings) page += "<li>" + escaped(warning) + "</li>";
+        page += "</ul></details>\n";
+    }
     if (source.document != nullptr)
         page += "<details><summary>The SSML document</summary><pre>" + escaped(*source.document) + "</pre></details>\n";
 

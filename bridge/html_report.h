@@ -15,6 +15,7 @@ struct ReportSource {
     std::vector<std::string> endReasons;   // why each chunk ended, in chunk order
     const SsmlInput *ssml = nullptr;       // set when the text came from an SSML document
     const std::string *document = nullptr; // the SSML document itself
+    std::vector<std::string> warnings;     // what velmora-cli warned about, as it said it (UTF-8)
 };
 
 // The page, with no reference to anything outside it: styles inline, no scripts, no fonts,

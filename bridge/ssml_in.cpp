@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "code_pages.h"
 
@@ -109,6 +110,21 @@ private:
     static void XMLCALL onText(void *user, const XML_Char *text, int length) {
         static_cast<SsmlReader *>(user)->characters(text, length);
     }
+    // An external entity is never fetched (a document must not make its reader open files or
+    // URLs), and one whose declaration was not read cannot be expanded: both are warned about.
+    static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char *, const XML_Char *,
+                                        const XML_Char *systemId, const XML_Char *) {
+        SsmlReader &reader = *static_cast<SsmlReader *>(XML_GetUserData(parser));
+        reader.warn(reader.currentSpan().start, std::string("the external entity \"") + (systemId ? systemId : "") +
+                                                    "\" is not read; it is left out");
+        return XML_STATUS_OK;
+    }
+    static void XMLCALL onSkippedEntity(void *user, const XML_Char *name, int) {
+        SsmlReader &reader = *static_cast<SsmlReader *>(user);
+        reader.warn(reader.currentSpan().start,
+                    std::string("the entity &") + name + "; is not declared in the document; it is left out");
+    }
+    static int XMLCALL onUnknownEncoding(void *, const XML_Char *name, XML_Encoding *info);
 
     void indexLines();
     SsmlPlace placeOf(size_t offset) const;
@@ -144,6 +160,7 @@ private:
     DocumentSpan spaceSpan_;
     bool lastIsSpace_ = true;   // nothing written yet counts as a blank: leading blanks go
     bool sawRoot_ = false;
+    std::unordered_map<std::string, uint32_t> markNumbers_;   // a name's number, without a walk of the names
 };
 
 const char *attribute(const char **attributes, const char *name) {
@@ -156,6 +173,26 @@ const char *attribute(const char **attributes, const char *name) {
 std::string localName(const char *name) {
     const char *colon = std::strrchr(name, ':');
     return colon ? colon + 1 : name;
+}
+
+// expat reads UTF-8, UTF-16, ISO-8859-1 and ASCII itself; these two single-byte code pages,
+// the module's own and Latin-9, are given to it as tables.
+int XMLCALL SsmlReader::onUnknownEncoding(void *, const XML_Char *name, XML_Encoding *info) {
+    std::string encoding;
+    for (const char *c = name; *c; ++c) encoding += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    bool windows = encoding == "windows-1252" || encoding == "cp1252";
+    bool latin9 = encoding == "iso-8859-15" || encoding == "iso8859-15" || encoding == "latin-9" || encoding == "latin9";
+    if (!windows && !latin9) return XML_STATUS_ERROR;
+    static const unsigned short kLatin9[][2] = {{0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161}, {0xB4, 0x017D},
+                                                {0xB8, 0x017E}, {0xBC, 0x0152}, {0xBD, 0x0153}, {0xBE, 0x0178}};
+    for (int byte = 0; byte < 256; ++byte)
+        info->map[byte] = int(windows ? codePointOfWindows1252(static_cast<unsigned char>(byte)) : unsigned(byte));
+    if (latin9)
+        for (const auto &pair : kLatin9) info->map[pair[0]] = pair[1];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
 }
 
 void SsmlReader::indexLines() {
@@ -278,17 +315,35 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
         double number = 0;
         char sign = 0;
         bool understood = true;
+        // Every value becomes its nearest level, half a step off at most; one further beyond
+        // the outermost level than that gets the outermost, and a warning.
+        auto beyond = [&](bool outside, int level) {
+            if (outside)
+                warn(at, "prosody " + name + "=\"" + value + "\" is beyond the module's levels; the nearest, " +
+                             std::to_string(level) + ", is used");
+            return level;
+        };
         if (name == "rate") {
-            if (int level = keywordLevel(kRateKeywords, value)) state_.rate = level;
-            else if (parseQuantity(value, "%", number, sign))
-                state_.rate = rateLevelOf(sign ? rateFactorOf(state_.rate) * (1 + number / 100) : number / 100);
-            else if (parseQuantity(value, "", number, sign) && sign == 0) state_.rate = rateLevelOf(number);
+            double factor = 0;
+            if (int level = keywordLevel(kRateKeywords, value)) {
+                state_.rate = level;
+                continue;
+            }
+            if (parseQuantity(value, "%", number, sign))
+                factor = sign ? rateFactorOf(state_.rate) * (1 + number / 100) : number / 100;
+            else if (parseQuantity(value, "", number, sign) && sign == 0) factor = number;
             else understood = false;
+            if (understood)
+                state_.rate = beyond(factor < kRateFactors[1] * std::sqrt(kRateFactors[1] / kRateFactors[2]) ||
+                                         factor > kRateFactors[9] * std::sqrt(kRateFactors[9] / kRateFactors[8]),
+                                     rateLevelOf(factor));
         } else if (name == "pitch") {
             if (int level = keywordLevel(kPitchKeywords, value)) state_.pitch = level;
-            else if (relativePitchPercent(value, number))
-                state_.pitch = pitchLevelOf((1 + pitchPercentOf(state_.pitch) / 100) * (1 + number / 100) * 100 - 100);
-            else understood = false;
+            else if (relativePitchPercent(value, number)) {
+                double percent = (1 + pitchPercentOf(state_.pitch) / 100) * (1 + number / 100) * 100 - 100;
+                double outermost = 4.5 * kPitchPercentPerLevel;
+                state_.pitch = beyond(std::fabs(percent) > outermost, pitchLevelOf(percent));
+            } else understood = false;
         } else if (name == "volume") {
             if (value == "silent") {
                 state_.volume = 1;
@@ -296,7 +351,8 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
             } else if (int level = keywordLevel(kVolumeKeywords, value)) {
                 state_.volume = level;
             } else if (parseQuantity(value, "dB", number, sign) && sign != 0) {
-                state_.volume = volumeLevelOf(volumeDecibelsOf(state_.volume) + number);
+                double decibels = volumeDecibelsOf(state_.volume) + number;
+                state_.volume = beyond(std::fabs(decibels) > 4.5 * kVolumeDecibelsPerLevel, volumeLevelOf(decibels));
             } else if (parseQuantity(value, "", number, sign) && sign == 0 && number <= 100) {
                 // The 0 to 100 scale of SSML 1.0, 50 the middle.
                 state_.volume = clampLevel(std::lround(1 + number * 8 / 100));
@@ -330,7 +386,6 @@ void SsmlReader::startVoice(const char **attributes, size_t at) {
             warn(at, "voice " + name + "=\"" + attributes[i + 1] +
                          "\" cannot be expressed: the module knows a speaker only by gender and number");
     }
-    checkLanguage(attributes, at);
     char letter = state_.speakerLetter;
     if (gender != nullptr) {
         std::string value = trimmed(gender);
@@ -360,6 +415,8 @@ void SsmlReader::startSayAs(const char **attributes, size_t at) {
     else warn(at, "say-as interpret-as=\"" + value + "\" cannot be expressed; the text is read as written");
 }
 
+constexpr long kLongestBreak = 10000000;
+
 void SsmlReader::doBreak(const char **attributes, size_t at, DocumentSpan span) {
     const char *time = attribute(attributes, "time");
     const char *strength = attribute(attributes, "strength");
@@ -368,9 +425,12 @@ void SsmlReader::doBreak(const char **attributes, size_t at, DocumentSpan span) 
         std::string value = trimmed(time);
         double number = 0;
         char sign = 0;
-        if (parseQuantity(value, "ms", number, sign) && sign == 0) milliseconds = std::lround(number);
-        else if (parseQuantity(value, "s", number, sign) && sign == 0) milliseconds = std::lround(number * 1000);
+        double scale = 0;
+        if (parseQuantity(value, "ms", number, sign) && sign == 0) scale = 1;
+        else if (parseQuantity(value, "s", number, sign) && sign == 0) scale = 1000;
         else warn(at, "break time=\"" + value + "\" is not understood; the strength decides");
+        // A length past what a long holds would not survive the rounding: cut it first.
+        if (scale > 0) milliseconds = number * scale > kLongestBreak ? kLongestBreak + 1 : std::lround(number * scale);
     }
     if (milliseconds < 0) {
         std::string value = strength ? trimmed(strength) : "medium";
@@ -381,9 +441,9 @@ void SsmlReader::doBreak(const char **attributes, size_t at, DocumentSpan span) 
         }
     }
     if (milliseconds == 0) return;   // strength none, or time 0: no break
-    if (milliseconds > 10000000) {
-        warn(at, "a break above 10000000 ms is cut to that length");
-        milliseconds = 10000000;
+    if (milliseconds > kLongestBreak) {
+        warn(at, "a break above " + std::to_string(kLongestBreak) + " ms is cut to that length");
+        milliseconds = kLongestBreak;
     }
     emit("\x1B\\Pau=" + std::to_string(milliseconds) + "\\", span);
 }
@@ -394,7 +454,7 @@ void SsmlReader::doMark(const char **attributes, size_t at, DocumentSpan span) {
         warn(at, "a mark without a name is left out");
         return;
     }
-    uint32_t number = result_.markNumber(name);
+    uint32_t &number = markNumbers_[name];
     if (number == 0) {
         result_.markNames.push_back(name);
         number = uint32_t(result_.markNames.size());
@@ -420,6 +480,7 @@ void SsmlReader::startElement(const char *rawName, const char **attributes) {
         return;
     }
     VoiceState before = state_;
+    checkLanguage(attributes, at);   // on any element
     if (name == "prosody") startProsody(attributes, at);
     else if (name == "emphasis") startEmphasis(attributes, at);
     else if (name == "voice") startVoice(attributes, at);
@@ -435,8 +496,7 @@ void SsmlReader::startElement(const char *rawName, const char **attributes) {
             appendText(text, {span});
             element.skipsContent = true;
         }
-    } else if (name == "lang") checkLanguage(attributes, at);
-    else if (name == "phoneme")
+    } else if (name == "phoneme")
         warn(at, "phoneme cannot be expressed: the module takes no pronunciations; the text is read as written");
     else if (name == "audio")
         warn(at, "audio cannot be played by the module; its text is read instead");
@@ -444,7 +504,11 @@ void SsmlReader::startElement(const char *rawName, const char **attributes) {
         warn(at, "<" + name + "> cannot be expressed: the module has its own lexicon; " +
                      (name == "lexicon" ? "it is left out" : "the text is read with that"));
     else if (name == "meta" || name == "metadata" || name == "desc") element.skipsContent = true;
-    else if (name != "s" && name != "p" && name != "w" && name != "token")
+    else if (name == "w" || name == "token") {
+        if (const char *role = attribute(attributes, "role"))
+            warn(at, "<" + name + " role=\"" + role +
+                         "\"> cannot be expressed: the module has no word roles; the text is read as written");
+    } else if (name != "s" && name != "p" && name != "lang")
         warn(at, "the element <" + name + "> is unknown; its text is read");
     emitChanges(before, state_, span);
     if (element.skipsContent) skipDepth_ = 1;
@@ -482,6 +546,9 @@ SsmlInput SsmlReader::read() {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, onStart, onEnd);
     XML_SetCharacterDataHandler(parser_, onText);
+    XML_SetExternalEntityRefHandler(parser_, onExternalEntity);
+    XML_SetSkippedEntityHandler(parser_, onSkippedEntity);
+    XML_SetUnknownEncodingHandler(parser_, onUnknownEncoding, nullptr);
     bool parsed = XML_Parse(parser_, document_.data(), int(document_.size()), 1) == XML_STATUS_OK;
     if (!parsed) {
         SsmlInput failed;

@@ -14,4 +14,9 @@ if ! { cmake --preset linux-release && cmake --build --preset linux-release -j "
 fi
 rm -f "$log"
 trap - EXIT
+# Without arguments, the sample: whether standard input is a terminal or not (a pipe, an
+# editor's or a CI's empty input), this command shows what the module does.
+if [ "$#" -eq 0 ]; then
+  exec build/linux-release/bin/velmora-cli --sample
+fi
 exec build/linux-release/bin/velmora-cli "$@"

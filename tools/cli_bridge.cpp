@@ -33,21 +33,6 @@ std::vector<BridgeChunk> chunksOf(const std::vector<ReceivedMessage> &messages) 
     return chunks;
 }
 
-std::string jsonQuoted(const std::string &text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 bool loadSsml(const std::string &name, const std::string &document, SsmlSource &source,
@@ -77,7 +62,8 @@ bool bridgeCollects(const CliOptions &options) {
 }
 
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
-                 const std::string &name, const std::vector<ReceivedMessage> &messages) {
+                 const std::string &name, const std::vector<ReceivedMessage> &messages,
+                 const std::vector<std::string> &warnings) {
     bool json = options.json;
     std::vector<BridgeChunk> chunks = chunksOf(messages);
     const std::vector<std::string> *markNames = source ? &source->input.markNames : nullptr;
@@ -94,7 +80,7 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         for (const SpokenMark &mark : speech.marks) {
             if (json)
                 std::printf("{\"bookmark\":%u,\"name\":%s,\"seconds\":%.3f}\n", unsigned(mark.number),
-                            jsonQuoted(mark.name).c_str(), mark.seconds);
+                            jsonString(mark.name).c_str(), mark.seconds);
             else
                 std::printf("speech: bookmark %u (%s) at %.3f s\n", unsigned(mark.number), mark.name.c_str(),
                             mark.seconds);
@@ -106,6 +92,7 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         ReportSource report;
         report.name = name;
         report.input = text;
+        report.warnings = warnings;
         for (const ReceivedMessage &message : messages)
             if (message.result == 0) report.endReasons.push_back(chunkEndName(message.end));
         if (source) report.ssml = &source->input, report.document = &source->document;

@@ -29,6 +29,7 @@ bool bridgeCollects(const CliOptions &options);
 
 // What the bridge does once the text has been run: SSML per chunk on standard output, the
 // speech file and the page. `source` is null unless the text came from SSML; `name` is the
-// text's name for the page. Returns the exit code.
+// text's name for the page, which also lists the run's `warnings`. Returns the exit code.
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
-                 const std::string &name, const std::vector<ReceivedMessage> &messages);
+                 const std::string &name, const std::vector<ReceivedMessage> &messages,
+                 const std::vector<std::string> &warnings);

@@ -1,6 +1,8 @@
 #include "cli_format.h"
 
+#include <charconv>
 #include <cstdio>
+#include <vector>
 
 #include "cli_text.h"
 #include "velmora.h"
@@ -14,8 +16,9 @@ constexpr unsigned char kSequenceSi = 0x0F;
 constexpr unsigned char kSectionSign = 0x15;
 
 std::string hex8(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text = "0x00000000";
+    for (int i = 9; i >= 2; --i, value >>= 4) text[size_t(i)] = kDigits[value & 15];
     return text;
 }
 
@@ -28,11 +31,6 @@ std::string hex4(unsigned long value) {
 std::string hexByte(unsigned char byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
-std::string padded(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
 
@@ -174,30 +172,10 @@ std::string prosodyMeaning(uint32_t value) {
     }
 }
 
-std::string span(int32_t start, int32_t length) { return std::to_string(start) + "+" + std::to_string(length); }
-
-// JSON strings: quote and backslash escaped, every control character as \u00XX.
-std::string jsonString(const std::string &utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string hexBytes(const std::string &bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
+    out.reserve(2 * bytes.size());
     for (char c : bytes) {
         unsigned char byte = static_cast<unsigned char>(c);
         out += kDigits[byte >> 4];
@@ -207,6 +185,29 @@ std::string hexBytes(const std::string &bytes) {
 }
 
 }  // namespace
+
+std::string jsonString(const std::string &utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    size_t run = 0;   // start of the bytes that go across as they are
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != 0x7F && byte != '"' && byte != '\\') continue;
+        out.append(utf8, run, i - run);
+        run = i + 1;
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        }
+    }
+    out.append(utf8, run, std::string::npos);
+    return out + "\"";
+}
 
 std::string counted(long count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -227,28 +228,51 @@ std::string resultName(int32_t result) {
     }
 }
 
-std::string cp437ToUtf8(unsigned char byte) {
-    return utf8Encode(cp437CodePoint(byte));
+namespace {
+
+// Every code page 437 byte in UTF-8, made once: the chunks of a long text pass through here
+// byte by byte.
+const std::string &cp437Utf8(unsigned char byte) {
+    static const std::vector<std::string> kForms = [] {
+        std::vector<std::string> forms(256);
+        for (int b = 0; b < 256; ++b) forms[size_t(b)] = utf8Encode(cp437CodePoint(static_cast<unsigned char>(b)));
+        return forms;
+    }();
+    return kForms[byte];
 }
+
+}  // namespace
+
+std::string cp437ToUtf8(unsigned char byte) { return cp437Utf8(byte); }
 
 std::string cp437TextToUtf8(const std::string &chunk) {
     std::string out;
-    for (char c : chunk) out += cp437ToUtf8(static_cast<unsigned char>(c));
+    out.reserve(chunk.size() + chunk.size() / 4);
+    for (char c : chunk) {
+        if (static_cast<unsigned char>(c) < 0x80) out += c;
+        else out += cp437Utf8(static_cast<unsigned char>(c));
+    }
     return out;
 }
 
 std::string visibleChunk(const std::string &chunk) {
     std::string out;
+    out.reserve(chunk.size() + chunk.size() / 4);
     size_t at = 0;
     while (at < chunk.size()) {
         unsigned char byte = static_cast<unsigned char>(chunk[at]);
+        if (byte >= 0x20 && byte < 0x7F) {   // the common case: itself
+            out += char(byte);
+            at++;
+            continue;
+        }
         Sequence shown{1, ""};
         if (byte == kSequenceDc1) shown = dc1Sequence(chunk, at);
         else if (byte == kSequenceSi) shown = siSequence(chunk, at);
         else if (byte == kSectionSign) shown.shown = "§";
         else if (byte < 0x20 || byte == 0x7F) shown.shown = controlByteName(byte);
         else if (byte == 0xFF) shown.shown = "⟨NBSP⟩";
-        else shown.shown = cp437ToUtf8(byte);
+        else shown.shown = cp437Utf8(byte);
         out += shown.shown;
         at += shown.length;
     }
@@ -301,6 +325,37 @@ std::string describeAttributes(const std::vector<uint8_t> &attributes) {
     return out.empty() ? "none" : out;
 }
 
+namespace {
+
+// The bytes the module's scanner drops in running text: the control bytes but LF and ESC
+// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; a CR counts only when no LF follows,
+// since CR LF is a line end.
+bool leftOut(const std::string &input, size_t at) {
+    unsigned char byte = static_cast<unsigned char>(input[at]);
+    if (byte == '\r') return at + 1 >= input.size() || input[at + 1] != '\n';
+    return (byte < 0x20 && byte != '\n' && byte != 0x1B) || byte == 0x7F || byte == 0x81 ||
+           (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
+}
+
+enum class HighByte : unsigned char { Shown, NotShown, Blank };
+
+// What becomes of each Windows-1252 byte from 0x80 in code page 437, found once. The euro
+// sign becomes EUR and the sharp s ss, and the no-break space is a blank: none is lost.
+HighByte highByteKind(unsigned char byte) {
+    static const std::vector<HighByte> kKinds = [] {
+        std::vector<HighByte> kinds(128, HighByte::Shown);
+        for (int b = 0x81; b < 0x100; ++b) {
+            if (b == 0xA0 || b == 0xDF) continue;
+            int cp437 = cp437Byte(codePointOfWindows1252(static_cast<unsigned char>(b)));
+            kinds[size_t(b - 0x80)] = cp437 < 0 ? HighByte::NotShown : cp437 >= 0xB0 ? HighByte::Blank : HighByte::Shown;
+        }
+        return kinds;
+    }();
+    return kKinds[byte - 0x80];
+}
+
+}  // namespace
+
 std::vector<Drop> findDrops(const std::string &input) {
     const size_t kLongestWord = 256;
     std::vector<Drop> drops;
@@ -337,19 +392,40 @@ std::vector<Drop> findDrops(const std::string &input) {
             at++;
             continue;
         }
-        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == 0xA0) {
+        // A run of printable ASCII is word text, none of it dropped: taken whole.
+        size_t run = at;
+        while (run < n && static_cast<unsigned char>(input[run]) > 0x20 && static_cast<unsigned char>(input[run]) < 0x7F)
+            run++;
+        if (run > at) {
+            if (wordLength == 0) wordStart = at;
+            wordLength += run - at;
+            at = run;
+            continue;
+        }
+        if (leftOut(input, at)) {
+            // The module's scanner takes these bytes as tokens of their own and writes nothing
+            // for them: a word ends there, and the text on either side joins.
+            endWord();
+            unsigned long codePoint = codePointOfWindows1252(byte);
+            std::string shown = byte < 0x20 || byte == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
+                                    ? "the control byte " + hexByte(byte)
+                                    : "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
+            drops.push_back({at, shown + ": the module leaves it out, and the text on either side joins"});
+            at++;
+            continue;
+        }
+        if (byte == ' ' || byte == '\n' || byte == '\r' || byte == 0xA0) {
             endWord();
         } else {
             if (wordLength++ == 0) wordStart = at;
         }
-        unsigned long codePoint = codePointOfWindows1252(byte);
-        // The euro sign becomes EUR and the sharp s ss; neither is lost.
-        if (byte >= 0x80 && byte != 0x80 && byte != 0xA0 && byte != 0xDF) {
-            int cp437 = cp437Byte(codePoint);
-            if (cp437 < 0)
+        if (byte >= 0x80) {
+            unsigned long codePoint = codePointOfWindows1252(byte);
+            HighByte kind = highByteKind(byte);
+            if (kind == HighByte::NotShown)
                 drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
                                          "': code page 437 cannot show it; the engine gets a look-alike or a blank"});
-            else if (cp437 >= 0xB0)
+            else if (kind == HighByte::Blank)
                 drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
                                          "': the module writes a blank for it"});
         }
@@ -359,55 +435,124 @@ std::vector<Drop> findDrops(const std::string &input) {
     return drops;
 }
 
+namespace {
+
+void appendNumber(std::string &out, long long number) {
+    char digits[24];
+    char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void appendPadded(std::string &out, const std::string &text, size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void appendSpan(std::string &out, int32_t start, int32_t length) {
+    appendNumber(out, start);
+    out += '+';
+    appendNumber(out, length);
+}
+
+}  // namespace
+
 std::string formatMessage(const ReceivedMessage &message, int number) {
-    std::string out = "[" + std::to_string(number) + "] ";
-    if (message.result != VM_OK)
-        return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
+    std::string out;
+    out.reserve(96 + 2 * message.text.size() + 96 * message.tags.size());
+    out += '[';
+    appendNumber(out, number);
+    out += "] ";
+    if (message.result != VM_OK) return out + resultName(message.result) + " (" + std::to_string(message.result) + ")\n";
     long length = long(message.text.size());
-    out += "ok, " + (length == 0 ? std::string("no text") : counted(length, "byte", "bytes"));
-    if (message.end != ChunkEnd::Unknown) out += std::string(", ends: ") + chunkEndName(message.end);
-    out += "\n";
-    if (!message.text.empty()) out += "    |" + visibleChunk(message.text) + "|\n";
-    out += "    attributes " + describeAttributes(message.attributes) + "\n";
+    out += "ok, ";
+    out += length == 0 ? std::string("no text") : counted(length, "byte", "bytes");
+    if (message.end != ChunkEnd::Unknown) {
+        out += ", ends: ";
+        out += chunkEndName(message.end);
+    }
+    out += '\n';
+    if (!message.text.empty()) {
+        out += "    |";
+        out += visibleChunk(message.text);
+        out += "|\n";
+    }
+    out += "    attributes ";
+    out += describeAttributes(message.attributes);
+    out += '\n';
     for (const ReceivedTag &tag : message.tags) {
-        out += "    " + padded(tagTypeName(tag.type), 9) + padded(describeTag(tag), 26) + "in " +
-               padded(span(tag.inStart, tag.inLength), 11) + "out " + span(tag.outStart, tag.outLength);
-        if (tag.type == VM_TAG_SUMMARY || tag.type == VM_TAG_PROSODY) out += "  " + hex8(tag.value);
+        out += "    ";
+        appendPadded(out, tagTypeName(tag.type), 9);
+        appendPadded(out, describeTag(tag), 26);
+        out += "in ";
+        size_t spanStart = out.size();
+        appendSpan(out, tag.inStart, tag.inLength);
+        if (out.size() - spanStart < 11) out.append(11 - (out.size() - spanStart), ' ');
+        out += "out ";
+        appendSpan(out, tag.outStart, tag.outLength);
+        if (tag.type == VM_TAG_SUMMARY || tag.type == VM_TAG_PROSODY) {
+            out += "  ";
+            out += hex8(tag.value);
+        }
         // Where the user's file differs from what the module read (UTF-8, <ESC>), its span too.
-        if (tag.fileStart >= 0 && (tag.fileStart != tag.inStart || tag.fileLength != tag.inLength))
-            out += "  file " + span(tag.fileStart, tag.fileLength);
-        out += "\n";
+        if (tag.fileStart >= 0 && (tag.fileStart != tag.inStart || tag.fileLength != tag.inLength)) {
+            out += "  file ";
+            appendSpan(out, tag.fileStart, tag.fileLength);
+        }
+        out += '\n';
     }
     return out;
 }
 
 std::string formatMessageJson(const ReceivedMessage &message, int number) {
-    std::string out = "{\"n\":" + std::to_string(number) + ",\"result\":" + std::to_string(message.result);
+    std::string out;
+    out.reserve(128 + 4 * message.text.size() + 192 * message.tags.size());
+    out += "{\"n\":";
+    appendNumber(out, number);
+    out += ",\"result\":";
+    appendNumber(out, message.result);
     if (message.result != VM_OK) return out + "}\n";
-    out += ",\"length\":" + std::to_string(message.text.size());
-    out += ",\"text\":" + jsonString(cp437TextToUtf8(message.text));
-    out += ",\"hex\":\"" + hexBytes(message.text) + "\"";
-    out += ",\"attributes\":[";
+    out += ",\"length\":";
+    appendNumber(out, (long long)message.text.size());
+    out += ",\"text\":";
+    out += jsonString(cp437TextToUtf8(message.text));
+    out += ",\"hex\":\"";
+    out += hexBytes(message.text);
+    out += "\",\"attributes\":[";
     bool first = true;
     for (size_t i = 0; i < message.attributes.size(); ++i) {
         if (message.attributes[i] == 0) continue;
-        out += first ? "" : ",";
-        out += "[" + std::to_string(i) + "," + std::to_string(message.attributes[i]) + "]";
+        out += first ? "[" : ",[";
+        appendNumber(out, (long long)i);
+        out += ',';
+        appendNumber(out, message.attributes[i]);
+        out += ']';
         first = false;
     }
     out += "],\"tags\":[";
     for (size_t i = 0; i < message.tags.size(); ++i) {
         const ReceivedTag &tag = message.tags[i];
-        out += i ? "," : "";
-        out += "{\"type\":" + std::to_string(tag.type) + ",\"name\":\"" + tagTypeName(tag.type) + "\"" +
-               ",\"inStart\":" + std::to_string(tag.inStart) + ",\"inLength\":" + std::to_string(tag.inLength) +
-               ",\"outStart\":" + std::to_string(tag.outStart) + ",\"outLength\":" + std::to_string(tag.outLength) +
-               ",\"value\":" + std::to_string(tag.value);
-        if (tag.fileStart >= 0)
-            out += ",\"fileStart\":" + std::to_string(tag.fileStart) + ",\"fileLength\":" + std::to_string(tag.fileLength);
-        out += ",\"meaning\":" + tagMeaningJson(tag) + "}";
+        const std::pair<const char *, long long> fields[] = {{",\"inStart\":", tag.inStart},
+                                                             {",\"inLength\":", tag.inLength},
+                                                             {",\"outStart\":", tag.outStart},
+                                                             {",\"outLength\":", tag.outLength},
+                                                             {",\"value\":", tag.value},
+                                                             {",\"fileStart\":", tag.fileStart},
+                                                             {",\"fileLength\":", tag.fileLength}};
+        out += i ? ",{\"type\":" : "{\"type\":";
+        appendNumber(out, tag.type);
+        out += ",\"name\":\"";
+        out += tagTypeName(tag.type);
+        out += '"';
+        for (size_t f = 0; f < 7; ++f) {
+            if (f >= 5 && tag.fileStart < 0) break;
+            out += fields[f].first;
+            appendNumber(out, fields[f].second);
+        }
+        out += ",\"meaning\":";
+        out += tagMeaningJson(tag);
+        out += '}';
     }
-    out += "]";
+    out += ']';
     if (message.end != ChunkEnd::Unknown) out += jsonField("end", jsonText(chunkEndKey(message.end)));
     if (!message.readMode.empty()) out += jsonField("readMode", jsonString(message.readMode));
     return out + "}\n";

@@ -35,6 +35,9 @@ struct ReceivedMessage {
 // "1 byte", "2 bytes": a count with its noun.
 std::string counted(long count, const char *one, const char *many);
 
+// A JSON string: quote and backslash escaped, every control character as \u00XX.
+std::string jsonString(const std::string &utf8);
+
 // The name of a result code ("ok", "end of text", ...).
 std::string resultName(int32_t result);
 
@@ -68,8 +71,9 @@ struct Drop {
     size_t at;
     std::string what;
 };
-// Words longer than 256 bytes, and characters that code page 437 cannot show or that the
-// module writes as a blank; verbatim regions and tags are passed over.
+// Words longer than 256 bytes, characters that code page 437 cannot show or that the
+// module writes as a blank, and the control bytes (NUL, TAB, a CR without LF, ...) and the
+// letters Ž and ž that the module leaves out; verbatim regions and tags are passed over.
 std::vector<Drop> findDrops(const std::string &input);
 
 // One message for people, over several lines; `number` counts from 1.

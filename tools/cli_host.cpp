@@ -59,7 +59,7 @@ int32_t VM_CALLBACK CliHost::input(uintptr_t user, char *buffer, int32_t *count)
     CliHost &host = hostOf(user);
     int32_t room = *count;
     *count = 0;
-    size_t left = host.settings_.text.size() - host.delivered_;
+    size_t left = host.settings_.text->size() - host.delivered_;
     if (left == 0) return VM_INPUT_END;
     if (host.settings_.pauseBeforeReads && !host.pausedLast_) {
         host.pausedLast_ = true;
@@ -69,7 +69,7 @@ int32_t VM_CALLBACK CliHost::input(uintptr_t user, char *buffer, int32_t *count)
     size_t n = room > 0 ? size_t(room) : 0;
     if (n > left) n = left;
     if (host.settings_.readSize > 0 && n > size_t(host.settings_.readSize)) n = size_t(host.settings_.readSize);
-    std::memcpy(buffer, host.settings_.text.data() + host.delivered_, n);
+    std::memcpy(buffer, host.settings_.text->data() + host.delivered_, n);
     host.delivered_ += n;
     *count = int32_t(n);
     return 0;
@@ -80,7 +80,7 @@ void *VM_CALLBACK CliHost::allocate(uintptr_t user, uint32_t size, int32_t kind)
     void *block = std::malloc(size ? size : 1);
     if (block == nullptr) return nullptr;
     std::memset(block, kFreshFill, size);
-    host.blocks_[block] = Block{size, kind};
+    host.blocks_.insert(block, Block{size, kind});
     host.report_.blocksAllocated[kind == VM_KIND_MESSAGE_BUFFER || kind == VM_KIND_WORKING ? kind : 0]++;
     if (kind != VM_KIND_MESSAGE_BUFFER && kind != VM_KIND_WORKING)
         host.report_.faults.push_back("allocation of unknown kind " + std::to_string(kind));
@@ -89,30 +89,28 @@ void *VM_CALLBACK CliHost::allocate(uintptr_t user, uint32_t size, int32_t kind)
 
 void *VM_CALLBACK CliHost::reallocate(uintptr_t user, void *block, uint32_t size) {
     CliHost &host = hostOf(user);
-    auto found = host.blocks_.find(block);
-    if (found == host.blocks_.end()) {
+    Block *found = host.blocks_.find(block);
+    if (found == nullptr) {
         host.report_.faults.push_back("reallocation of a block the host never handed out");
         return nullptr;
     }
-    Block old = found->second;
+    Block old = *found;
     void *moved = std::realloc(block, size ? size : 1);
     if (moved == nullptr) return nullptr;   // the old block stays valid, as the module expects
     if (size > old.size) std::memset(static_cast<char *>(moved) + old.size, kFreshFill, size - old.size);
-    host.blocks_.erase(found);
-    host.blocks_[moved] = Block{size, old.kind};
+    host.blocks_.erase(block);
+    host.blocks_.insert(moved, Block{size, old.kind});
     host.report_.reallocations++;
     return moved;
 }
 
 void VM_CALLBACK CliHost::release(uintptr_t user, void *block) {
     CliHost &host = hostOf(user);
-    auto found = host.blocks_.find(block);
-    if (found == host.blocks_.end()) {
+    if (!host.blocks_.erase(block)) {
         host.report_.faults.push_back(block ? "release of a block that is not live" : "release of null");
         return;
     }
     std::free(block);
-    host.blocks_.erase(found);
     host.report_.releases++;
 }
 
@@ -121,7 +119,7 @@ TagNode *VM_CALLBACK CliHost::allocateTag(uintptr_t user) {
     CliHost &host = hostOf(user);
     auto *tag = static_cast<TagNode *>(std::calloc(1, sizeof(TagNode)));
     if (tag == nullptr) return nullptr;
-    host.tags_.insert(tag);
+    host.tags_.insert(tag, true);
     host.report_.tagsAllocated++;
     return tag;
 }
@@ -153,7 +151,7 @@ std::vector<ReceivedTag> CliHost::takeTags(TagNode *list) {
             break;
         }
         // A tag met twice (a list that loops) is no longer in the set: the walk stops there.
-        if (tags_.erase(list) == 0) {
+        if (!tags_.erase(list)) {
             report_.faults.push_back("a tag list holds a tag the host never allocated or already freed");
             break;
         }
@@ -186,8 +184,8 @@ ReceivedMessage CliHost::collect(int32_t result, const MessageBlock &block, TagN
 MemoryReport CliHost::finish() {
     report_.blocksHeld = long(blocks_.size());
     report_.tagsHeld = long(tags_.size());
-    for (auto &entry : blocks_) std::free(entry.first);
-    for (TagNode *tag : tags_) std::free(tag);
+    blocks_.forEach([](void *block, const Block &) { std::free(block); });
+    tags_.forEach([](void *tag, bool) { std::free(tag); });
     blocks_.clear();
     tags_.clear();
     return report_;
@@ -303,6 +301,8 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         if (!options.quiet) {
             write(out, options.json ? formatMessageJson(message, int(totals.messages))
                                     : formatMessage(message, int(totals.messages)));
+            // Output that cannot be written ends the run; the caller says so.
+            if (std::ferror(out)) return kExitFailed;
         }
         if (result == VM_END_OF_TEXT) return kExitOk;
         if (result != VM_OK) {

@@ -5,18 +5,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cli_format.h"
 #include "cli_module.h"
 #include "cli_text.h"
+#include "pointer_book.h"
 #include "velmora.h"
 
 struct HostSettings {
-    std::string text;             // Windows-1252, as the module is to read it
+    const std::string *text = nullptr;   // Windows-1252, as the module is to read it; outlives the host
     const LookupTable *lookup = nullptr;   // null: no look-up callback
     int32_t readSize = 0;         // at most this many bytes per read; 0: as many as there is room for
     bool pauseBeforeReads = false;// answer "no text for now" before every read that would deliver
@@ -59,8 +58,8 @@ public:
 
 private:
     struct Block {
-        uint32_t size;
-        int32_t kind;
+        uint32_t size = 0;
+        int32_t kind = 0;
     };
 
     static int32_t VM_CALLBACK input(uintptr_t user, char *buffer, int32_t *count);
@@ -78,8 +77,8 @@ private:
     bool pausedLast_ = false;
     void *callbacks_[VM_RESOURCE_SLOTS];
     uintptr_t userData_[VM_RESOURCE_SLOTS];
-    std::map<void *, Block> blocks_;
-    std::set<TagNode *> tags_;
+    PointerBook<Block> blocks_;
+    PointerBook<bool> tags_;
     MemoryReport report_;
 };
 

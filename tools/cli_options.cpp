@@ -162,13 +162,15 @@ const std::vector<OptionSpec> kOptions = {
      }},
 
     {"--json", 'j', nullptr, kOutput,
-     "one JSON object per message and line, for scripts (the schema is\n"
-     "velmora-cli.schema.json among the documentation)",
+     "one JSON object per message and line, for scripts, and one per\n"
+     "warning (the schema is velmora-cli.schema.json among the documentation)",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.json = true; }},
     {"--verbose", 'v', nullptr, kOutput,
      "the module's banner, and the host's memory and leak count at the end\n"
      "(on standard error)",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.verbose = true; }},
+    {"--strict", 0, nullptr, kOutput, "exit with status 1 when there was any warning, after the whole run",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.strict = true; }},
     {"--trace-lookups", 0, nullptr, kOutput, "every word look-up and its answer (on standard error)",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.traceLookups = true; }},
 
@@ -212,7 +214,8 @@ const std::vector<OptionSpec> kOptions = {
 
     {"--help", 'h', nullptr, kGeneral, "this text", Completion::None, {},
      [](CliOptions &o, const std::string &, std::string &) { return o.help = true; }},
-    {"--version", 'V', nullptr, kGeneral, "the program's version and the module's banner", Completion::None, {},
+    {"--version", 'V', nullptr, kGeneral, "the program's version, and the module's banner when the library\n"
+     "can be loaded", Completion::None, {},
      [](CliOptions &o, const std::string &, std::string &) { return o.version = true; }},
 };
 
@@ -245,11 +248,15 @@ const std::vector<HelpSection> kSections = {
     {"Warnings",
      "On standard error, with the line and column of the file: characters that\n"
      "Windows-1252 cannot hold and what they became, words longer than 256 bytes (the\n"
-     "module drops them), and characters that code page 437 cannot show (the engine\n"
-     "gets a look-alike or a blank).\n"},
+     "module drops them), characters that code page 437 cannot show (the engine\n"
+     "gets a look-alike or a blank), and control bytes the module leaves out (NUL,\n"
+     "TAB and the others: the words around them join). With --json each warning is\n"
+     "also a line of its own; with --strict any warning makes the exit status 1.\n"},
     {"Exit status",
-     "0 done, 1 the text or the module failed, 2 bad command line, 3 the library could\n"
-     "not be loaded.\n"},
+     "0 done, 1 the text or the module failed, the output could not be written\n"
+     "(write error), or --strict and a warning, 2 bad command line, 3 the library\n"
+     "could not be loaded. With several files each is run in turn, with its own\n"
+     "header, and the status is the worst of them.\n"},
 };
 
 const OptionSpec *findOption(const std::string &name) {
@@ -261,17 +268,12 @@ const OptionSpec *findOption(const std::string &name) {
     return nullptr;
 }
 
-bool setFile(const std::string &file, CliOptions &options, bool &haveFile, std::string &error) {
-    if (haveFile) {
-        error = "only one text file can be given ('" + options.file + "' and '" + file + "')";
-        return false;
-    }
+bool addFile(const std::string &file, CliOptions &options, std::string &error) {
     if (file.empty()) {
         error = "the file name is empty";
         return false;
     }
-    options.file = file;
-    haveFile = true;
+    options.files.push_back(file);
     return true;
 }
 
@@ -352,6 +354,47 @@ std::string upperCase(std::string text) {
     return text;
 }
 
+// One option and its value: from `inlineValue` when the spelling carried one (--name=value,
+// or the rest of a bundle of short options), else from the next word.
+bool applyOption(const OptionSpec &option, const std::string &name, const std::string *inlineValue, int argc,
+                 const char *const *argv, int &i, CliOptions &options, std::string &error) {
+    std::string value;
+    if (option.valueName == nullptr && inlineValue != nullptr) {
+        error = "option " + name + " takes no value";
+        return false;
+    }
+    if (inlineValue != nullptr) {
+        value = *inlineValue;
+    } else if (option.valueName != nullptr) {
+        if (i + 1 >= argc || argv[i + 1] == nullptr) {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+    }
+    return option.apply(options, value, error);
+}
+
+// A bundle of short options, as getopt reads one: "-jv" is -j -v, and the rest of the word
+// after an option that takes a value is that value ("-rword").
+bool applyShortOptions(const std::string &argument, int argc, const char *const *argv, int &i, CliOptions &options,
+                       std::string &error) {
+    for (size_t at = 1; at < argument.size(); ++at) {
+        std::string name = std::string("-") + argument[at];
+        const OptionSpec *option = findOption(name);
+        if (option == nullptr) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        if (option->valueName != nullptr && at + 1 < argument.size()) {
+            std::string value = argument.substr(at + 1);
+            return applyOption(*option, name, &value, argc, argv, i, options, error);
+        }
+        if (!applyOption(*option, name, nullptr, argc, argv, i, options, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<OptionSpec> &optionTable() { return kOptions; }
@@ -362,7 +405,8 @@ const char *programDescription() {
            "(code page 437 shown in UTF-8, the engine's control sequences as ⟨alt⟩, ⟨quote⟩,\n"
            "⟨spell⟩ and so on), why it ended, its attribute bytes and its tags, decoded.\n"
            "Without FILE, or with FILE -, it reads standard input; run from a terminal with\n"
-           "nothing piped in and no FILE, it shows the bundled Spanish sample.\n"
+           "nothing piped in and no FILE, it shows the bundled Spanish sample. Several\n"
+           "files are run one after the other, each with its own header.\n"
            "\n"
            "In the text, <ESC> stands for the ESC byte (0x1B) and <<ESC> for the five characters\n"
            "<ESC> themselves, in any letter case (<esc>, <<Esc>), so control codes can be\n"
@@ -371,49 +415,48 @@ const char *programDescription() {
 }
 
 bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::string &error) {
-    bool haveFile = false, onlyFiles = false;
+    bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i] ? argv[i] : "";
         if (onlyFiles || argument == "-" || argument.empty() || argument[0] != '-') {
-            if (!setFile(argument, options, haveFile, error)) return false;
+            if (!addFile(argument, options, error)) return false;
             continue;
         }
         if (argument == "--") {
             onlyFiles = true;
             continue;
         }
-        std::string name = argument, value;
-        bool inlineValue = false;
-        size_t equals = argument.find('=');
-        if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            inlineValue = true;
+        if (argument.compare(0, 2, "--") != 0) {
+            if (!applyShortOptions(argument, argc, argv, i, options, error)) return false;
+            continue;
         }
+        size_t equals = argument.find('=');
+        std::string name = argument.substr(0, equals);
+        std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
         const OptionSpec *option = findOption(name);
         if (option == nullptr) {
             error = "unknown option '" + name + "'";
             return false;
         }
-        if (option->valueName == nullptr && inlineValue) {
-            error = "option " + name + " takes no value";
+        if (!applyOption(*option, name, equals == std::string::npos ? nullptr : &value, argc, argv, i, options, error))
             return false;
-        }
-        if (option->valueName != nullptr && !inlineValue) {
-            if (i + 1 >= argc || argv[i + 1] == nullptr) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (!option->apply(options, value, error)) return false;
     }
+    if (options.sample && !options.files.empty()) {
+        error = "--sample reads the bundled sample; it takes no text file ('" + options.files[0] + "')";
+        return false;
+    }
+#if defined(VELMORA_CLI_BRIDGE)
+    if (options.files.size() > 1 && (options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty())) {
+        error = "--output ssml, --speak and --html take one text file, not " + std::to_string(options.files.size());
+        return false;
+    }
+#endif
     return true;
 }
 
 std::string usageText() {
     const size_t kColumn = 25, kWidth = 79;
-    std::string out = "Usage: velmora-cli [options] [FILE]\n\n";
+    std::string out = "Usage: velmora-cli [options] [FILE]...\n\n";
     out += programDescription();
     const char *group = nullptr;
     for (const OptionSpec &option : kOptions) {
@@ -433,7 +476,7 @@ std::string manPage(const std::string &version) {
     std::string out = ".\\\" Written by the build from velmora-cli's option table; do not edit.\n";
     out += ".TH VELMORA\\-CLI 1 \"\" \"velmora " + version + "\" \"User Commands\"\n";
     out += ".SH NAME\nvelmora\\-cli \\- run the Velmora Spanish text pre\\-processor on a text\n";
-    out += ".SH SYNOPSIS\n.B velmora\\-cli\n[\\fIoptions\\fR] [\\fIFILE\\fR]\n";
+    out += ".SH SYNOPSIS\n.B velmora\\-cli\n[\\fIoptions\\fR] [\\fIFILE\\fR]...\n";
     out += ".SH DESCRIPTION\n.nf\n" + roff(programDescription()) + ".fi\n";
     out += ".SH OPTIONS\n";
     const char *group = nullptr;

@@ -10,7 +10,7 @@
 #include "cli_text.h"
 
 struct CliOptions {
-    std::string file;                           // empty: standard input, or the sample from a terminal; "-": standard input
+    std::vector<std::string> files;             // in order; none: standard input, or the sample from a terminal; "-": standard input
     bool sample = false;                        // --sample: the bundled sample whatever standard input is
     InputEncoding encoding = InputEncoding::Utf8;
     Unmappable unmappable = Unmappable::Translit;
@@ -30,6 +30,7 @@ struct CliOptions {
     long maxMessages = 0;                       // 0: no limit
     bool help = false;
     bool version = false;
+    bool strict = false;                        // --strict: any warning makes the exit status 1
     // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
     bool ssmlInput = false;                     // --input ssml
     bool ssmlOutput = false;                    // --output ssml

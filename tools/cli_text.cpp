@@ -1,5 +1,6 @@
 #include "cli_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,16 +27,96 @@ std::string quoted(unsigned long codePoint) {
     return " '" + utf8Encode(codePoint) + "'";
 }
 
+// Canonical composition of a starter and the marks after it: each decomposed fully, the
+// marks put in canonical order, then composed as NFC composes them (a mark joins the
+// starter unless a mark of the same or a higher class, or a starter, stands between).
+std::vector<unsigned long> composed(const std::vector<unsigned long> &points) {
+    std::vector<unsigned long> parts;
+    for (unsigned long point : points) {
+        unsigned long decomposition[4];
+        size_t count = canonicalDecomposition(point, decomposition);
+        if (count == 0) parts.push_back(point);
+        else parts.insert(parts.end(), decomposition, decomposition + count);
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        int cls = canonicalCombiningClass(parts[i]);
+        for (size_t j = i; cls != 0 && j > 0; --j) {
+            int before = canonicalCombiningClass(parts[j - 1]);
+            if (before <= cls) break;
+            std::swap(parts[j - 1], parts[j]);
+        }
+    }
+    std::vector<unsigned long> out;
+    size_t starter = std::string::npos;
+    int lastClass = 0;
+    for (unsigned long part : parts) {
+        int cls = canonicalCombiningClass(part);
+        bool adjacent = starter != std::string::npos && out.size() == starter + 1;
+        if (starter != std::string::npos && (adjacent || (lastClass != 0 && lastClass < cls))) {
+            if (unsigned long composite = canonicalComposite(out[starter], part)) {
+                out[starter] = composite;
+                continue;
+            }
+        }
+        if (cls == 0) starter = out.size();
+        lastClass = cls;
+        out.push_back(part);
+    }
+    return out;
+}
+
 bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string &out,
                        std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
                        std::vector<uint32_t> *offsets) {
     int line = 1, column = 1;
     size_t at = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    // One character of the composed text, found at the current line and column.
+    auto convert = [&](unsigned long codePoint) {
+        int byte = windows1252Byte(codePoint);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+        } else if (policy == Unmappable::Stop) {
+            problems.push_back({line, column, codePointName(codePoint) + quoted(codePoint) + " has no Windows-1252 form"});
+        } else {
+            // Without a nearest form, a blank: "?" would end a sentence, and be read as a question.
+            const char *form = policy == Unmappable::Translit ? windows1252Transliteration(codePoint) : nullptr;
+            std::string replacement = form ? form : policy == Unmappable::Translit ? " " : "?";
+            out += replacement;
+            warnings.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
+                                                  " has no Windows-1252 form; " +
+                                                  (replacement.empty() ? std::string("left out")
+                                                                       : "written as '" + utf8FromWindows1252(replacement) + "'")});
+        }
+    };
+    std::vector<unsigned long> segment;
+    out.reserve(bytes.size());
+    if (offsets) offsets->reserve(bytes.size() + 1);
     while (at < bytes.size()) {
+        // A run of ASCII goes across as it is; its last byte waits when a mark may follow it.
+        size_t end = at;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) end++;
+        size_t run = end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0xCC ? end - 1 : end;
+        if (run > at && run != std::string::npos) {
+            out.append(bytes, at, run - at);
+            if (offsets)
+                for (size_t i = at; i < run; ++i) offsets->push_back(uint32_t(i));
+            const char *first = bytes.data() + at, *last = bytes.data() + run;
+            const char *lineEnd = last;
+            while (lineEnd > first && lineEnd[-1] != '\n') lineEnd--;
+            if (lineEnd > first) {
+                line += int(std::count(first, lineEnd, '\n'));
+                column = 1 + int(last - lineEnd);
+            } else {
+                column += int(run - at);
+            }
+            at = run;
+            continue;
+        }
         unsigned long codePoint = 0;
         size_t length = utf8Decode(bytes, at, codePoint);
         size_t written = out.size();
+        size_t characters = 1;
         if (length == 0) {
             problems.push_back({line, column, "invalid UTF-8 byte " + hexByte(static_cast<unsigned char>(bytes[at])) +
                                                   " (for a Windows-1252 file use --encoding windows-1252)"});
@@ -43,28 +124,35 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
             length = 1;
             while (length < 4 && at + length < bytes.size() && (static_cast<unsigned char>(bytes[at + length]) & 0xC0) == 0x80)
                 length++;
+        } else if ((at + length == bytes.size() || static_cast<unsigned char>(bytes[at + length]) < 0xCC) &&
+                   windows1252Byte(codePoint) >= 0) {
+            // No mark starts below the byte 0xCC, and every Windows-1252 character is its own
+            // composed form.
+            convert(codePoint);
         } else {
-            int byte = windows1252Byte(codePoint);
-            if (byte >= 0) {
-                out += static_cast<char>(byte);
-            } else if (policy == Unmappable::Stop) {
-                problems.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
-                                                      " has no Windows-1252 form"});
-            } else {
-                const char *form = policy == Unmappable::Translit ? windows1252Transliteration(codePoint) : nullptr;
-                std::string replacement = form ? form : "?";
-                out += replacement;
-                warnings.push_back({line, column, codePointName(codePoint) + quoted(codePoint) +
-                                                      " has no Windows-1252 form; written as '" +
-                                                      utf8FromWindows1252(replacement) + "'"});
+            segment.assign(1, codePoint);
+            unsigned long mark = 0;
+            size_t markLength;
+            while (at + length < bytes.size() && (markLength = utf8Decode(bytes, at + length, mark)) != 0 &&
+                   canonicalCombiningClass(mark) != 0) {
+                segment.push_back(mark);
+                length += markLength;
             }
+            characters = segment.size();
+            unsigned long unused[4];
+            if (characters == 1 && canonicalDecomposition(codePoint, unused) == 0) convert(codePoint);
+            else
+                for (unsigned long point : composed(segment)) convert(point);
         }
-        if (offsets) offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
+        if (offsets) {
+            if (out.size() - written == 1) offsets->push_back(uint32_t(at));
+            else offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
+        }
         if (bytes[at] == '\n') {
             line++;
             column = 1;
         } else {
-            column++;
+            column += int(characters);
         }
         at += length;
     }
@@ -108,31 +196,62 @@ bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable 
 }
 
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column) {
-    line = column = 1;
+    std::pair<int, int> place = linesAndColumns(bytes, encoding, {offset})[0];
+    line = place.first;
+    column = place.second;
+}
+
+std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, InputEncoding encoding,
+                                                 const std::vector<size_t> &offsets) {
+    std::vector<size_t> order(offsets.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+    std::vector<std::pair<int, int>> places(offsets.size());
+    int line = 1, column = 1;
     size_t at = encoding == InputEncoding::Utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (; at < offset && at < bytes.size(); ++at) {
-        unsigned char byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '\n') {
-            line++;
-            column = 1;
-        } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
-            column++;
+    for (size_t index : order) {
+        for (; at < offsets[index] && at < bytes.size(); ++at) {
+            unsigned char byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\n') {
+                line++;
+                column = 1;
+            } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
+                column++;
+            }
         }
+        places[index] = {line, column};
     }
+    return places;
 }
 
 std::string expandEscNotation(const std::string &text, std::vector<uint32_t> *offsets) {
     const size_t escLength = std::strlen(kEscNotation);
     const size_t literalLength = std::strlen(kLiteralEscNotation);
+    // Only a '<' can start either form: the bytes between two of them go across as a run.
+    size_t first = text.find('<');
+    while (first != std::string::npos && !notationAt(text, first, kEscNotation) &&
+           !notationAt(text, first, kLiteralEscNotation))
+        first = text.find('<', first + 1);
+    if (first == std::string::npos) return text;   // offsets stay as they are
     std::string out;
     std::vector<uint32_t> moved;
     out.reserve(text.size());
+    if (offsets) moved.reserve(offsets->size());
     size_t at = 0;
+    auto copyRun = [&](size_t end) {
+        out.append(text, at, end - at);
+        if (offsets) moved.insert(moved.end(), offsets->begin() + long(at), offsets->begin() + long(end));
+        at = end;
+    };
     while (at < text.size()) {
+        size_t next = text.find('<', at);
+        if (next == std::string::npos) next = text.size();
+        copyRun(next);
+        if (at == text.size()) break;
         uint32_t from = offsets ? (*offsets)[at] : 0;
         size_t written = out.size();
         if (notationAt(text, at, kLiteralEscNotation)) {
-            out += text.substr(at + 1, escLength);
+            out.append(text, at + 1, escLength);
             at += literalLength;
         } else if (notationAt(text, at, kEscNotation)) {
             out += '\x1B';

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,21 @@ bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable 
 // none. The table behind it is written at build time by velmora_translit_table.
 const char *windows1252Transliteration(unsigned long codePoint);
 
+// What canonical composition (NFC) needs, from the same table: a code point's canonical
+// combining class (0 for a starter), its full canonical decomposition (up to four code
+// points, 0 parts when it has none; Hangul syllables are left to the caller), and the
+// character a pair composes to (0 when none).
+int canonicalCombiningClass(unsigned long codePoint);
+size_t canonicalDecomposition(unsigned long codePoint, unsigned long parts[4]);
+unsigned long canonicalComposite(unsigned long first, unsigned long second);
+
 // Line and column (from 1) of a byte offset in the user's file: columns count characters
 // (code points for UTF-8, bytes for Windows-1252), as in TextProblem.
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column);
+// The same for many offsets, in any order, in one pass over the file: the place of
+// offsets[i] is places[i] (line in first, column in second).
+std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, InputEncoding encoding,
+                                                 const std::vector<size_t> &offsets);
 
 // The ESC notation of text files for velmora-cli: the five characters <ESC> stand for the
 // byte ESC (0x1B), and <<ESC> stands for the five characters <ESC> themselves, both in any

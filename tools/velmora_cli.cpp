@@ -2,6 +2,7 @@
 // as an engine would, feeds it a text file, and prints every message that comes back, for
 // people or, with --json, for scripts. Run it without arguments from a terminal to see the
 // bundled Spanish sample; --help lists the options.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,12 +96,26 @@ bool readSample(std::string &bytes, std::string &name) {
     return false;
 }
 
+// Every warning of the run, for --json, the page and --strict, beside standard error.
+struct Warning {
+    std::string file;
+    int line;
+    int column;
+    std::string what;
+};
+std::vector<Warning> warnings;
+
 void reportProblems(const std::string &name, const std::vector<TextProblem> &problems, const char *kind = "") {
     const size_t kShown = 20;
     for (size_t i = 0; i < problems.size() && i < kShown; ++i)
         error(name + ":" + std::to_string(problems[i].line) + ":" + std::to_string(problems[i].column) + ": " + kind +
               problems[i].what);
     if (problems.size() > kShown) error("... and " + std::to_string(problems.size() - kShown) + " more");
+}
+
+void reportWarnings(const std::string &name, const std::vector<TextProblem> &problems) {
+    reportProblems(name, problems, "warning: ");
+    for (const TextProblem &problem : problems) warnings.push_back({name, problem.line, problem.column, problem.what});
 }
 
 // A text as the module is to read it, with where each of its bytes came from.
@@ -117,7 +132,7 @@ struct LoadedText {
 bool convertText(LoadedText &loaded, Unmappable policy) {
     std::vector<TextProblem> problems, warnings;
     bool ok = toWindows1252(loaded.file, loaded.encoding, policy, loaded.text, problems, warnings, &loaded.offsets);
-    reportProblems(loaded.name, warnings, "warning: ");
+    reportWarnings(loaded.name, warnings);
     if (!ok) reportProblems(loaded.name, problems);
     return ok;
 }
@@ -148,15 +163,16 @@ bool stdinIsTerminal() {
 #endif
 }
 
-bool wantsSample(const CliOptions &options) { return options.sample || (options.file.empty() && stdinIsTerminal()); }
+bool wantsSample(const CliOptions &options) { return options.sample || (options.files.empty() && stdinIsTerminal()); }
 
-bool loadInput(const CliOptions &options, LoadedText &loaded) {
+// `file` is empty when none was given: standard input, or the sample.
+bool loadInput(const CliOptions &options, const std::string &file, LoadedText &loaded) {
     std::string why;
     if (wantsSample(options)) {
         if (!readSample(loaded.file, loaded.name)) return false;
         loaded.encoding = InputEncoding::Utf8;   // whatever --encoding says
     } else {
-        std::string path = options.file.empty() ? "-" : options.file;
+        std::string path = file.empty() ? "-" : file;
         loaded.name = path == "-" ? "<stdin>" : path;
         loaded.encoding = options.encoding;
         if (!readFile(path, loaded.file, why)) {
@@ -169,6 +185,8 @@ bool loadInput(const CliOptions &options, LoadedText &loaded) {
         // XML is UTF-8 or says what it is; the document's own codes are its elements.
         loaded.encoding = InputEncoding::Utf8;
         if (!loadSsml(loaded.name, loaded.file, ssml, loaded.offsets)) return false;
+        for (const SsmlWarning &warning : ssml.input.warnings)
+            warnings.push_back({loaded.name, warning.place.line, warning.place.column, warning.what});
         loaded.text = ssml.input.text;
         return true;
     }
@@ -180,13 +198,13 @@ bool loadInput(const CliOptions &options, LoadedText &loaded) {
 
 // Says on standard error what the module will drop or blank, at its place in the file.
 void reportDrops(const LoadedText &loaded) {
+    std::vector<Drop> found = findDrops(loaded.text);
+    std::vector<size_t> offsets;
+    for (const Drop &drop : found) offsets.push_back(loaded.offsets[drop.at]);
+    std::vector<std::pair<int, int>> places = linesAndColumns(loaded.file, loaded.encoding, offsets);
     std::vector<TextProblem> drops;
-    for (const Drop &drop : findDrops(loaded.text)) {
-        TextProblem place{0, 0, drop.what};
-        lineAndColumn(loaded.file, loaded.encoding, loaded.offsets[drop.at], place.line, place.column);
-        drops.push_back(place);
-    }
-    reportProblems(loaded.name, drops, "warning: ");
+    for (size_t i = 0; i < found.size(); ++i) drops.push_back({places[i].first, places[i].second, found[i].what});
+    reportWarnings(loaded.name, drops);
 }
 
 std::string firstLine(const char *text) {
@@ -194,42 +212,40 @@ std::string firstLine(const char *text) {
     return line.substr(0, line.find('\n'));
 }
 
-int run(const CliOptions &options) {
-    LoadedText loaded;
-    const std::string &text = loaded.text, &name = loaded.name;
-    LookupTable lookup;
-    if (!options.version) {
-        if (!loadInput(options, loaded)) return kExitFailed;
-        if (options.printInput) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            return kExitOk;
-        }
-        if (!options.lookupFile.empty() && !loadLookup(options, lookup)) return kExitFailed;
-        reportDrops(loaded);
-    }
+void printJsonWarnings(size_t from) {
+    for (size_t i = from; i < warnings.size(); ++i)
+        std::printf("{\"warning\":%s,\"file\":%s,\"line\":%d,\"column\":%d}\n", jsonString(warnings[i].what).c_str(),
+                    jsonString(warnings[i].file).c_str(), warnings[i].line, warnings[i].column);
+}
 
+// The program's own version needs no library; the module's banner follows when it loads.
+int printVersion(const CliOptions &options) {
+    std::printf("velmora-cli %s\n", VELMORA_CLI_VERSION);
     LoadedModule module;
     std::string why;
-    if (!module.load(options.library, why)) {
-        error(std::string("cannot load the library; tried:\n") + why +
-              "velmora-cli: give its path with --library or in VELMORA_LIBRARY");
-        return kExitNoLibrary;
-    }
-    if (options.version) {
-        std::printf("velmora-cli %s\n%s", VELMORA_CLI_VERSION, module.api().vers());
-        return kExitOk;
-    }
-    if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
+    if (module.load(options.library, why))
+        std::printf("%s", module.api().vers());
+    else
+        error(std::string("the module cannot be loaded, so its version is unknown; tried:\n") + why);
+    return kExitOk;
+}
+
+// Runs one text through the module and prints what comes back.
+int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &loaded, const LookupTable &lookup,
+            bool several) {
+    const std::string &text = loaded.text, &name = loaded.name;
     bool quiet = false;
 #if defined(VELMORA_CLI_BRIDGE)
     quiet = options.ssmlOutput;
 #endif
     if (!options.json && !quiet)
-        std::printf("%s | %s, %s\n", firstLine(module.api().vers()).c_str(), name.c_str(),
+        std::printf("%s | %s, %s\n", firstLine(api.vers()).c_str(), name.c_str(),
                     counted(long(text.size()), "byte", "bytes").c_str());
+    else if (options.json && several)
+        std::printf("{\"file\":%s,\"bytes\":%s}\n", jsonString(name).c_str(), std::to_string(text.size()).c_str());
 
     HostSettings settings;
-    settings.text = text;
+    settings.text = &text;
     settings.lookup = options.lookupFile.empty() ? nullptr : &lookup;
     settings.readSize = options.readSize;
     settings.pauseBeforeReads = options.pause;
@@ -251,13 +267,74 @@ int run(const CliOptions &options) {
     std::vector<ReceivedMessage> messages;
     if (bridgeCollects(options)) session.collected = &messages;
 #endif
-    int code = runSession(module.api(), host, session, stdout, stderr);
+    int code = runSession(api, host, session, stdout, stderr);
 #if defined(VELMORA_CLI_BRIDGE)
-    if (code == kExitOk && bridgeCollects(options))
-        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages);
+    if (code == kExitOk && bridgeCollects(options)) {
+        std::vector<std::string> said;
+        for (const Warning &warning : warnings)
+            said.push_back(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) +
+                           ": " + warning.what);
+        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages, said);
+    }
 #endif
-    std::fflush(stdout);
     return code;
+}
+
+int run(const CliOptions &options) {
+    if (options.version) return printVersion(options);
+    std::vector<std::string> files = options.files;
+    if (files.empty()) files.push_back("");
+    LookupTable lookup;
+    bool lookupLoaded = options.lookupFile.empty();
+    LoadedModule module;
+    bool moduleLoaded = false;
+    int worst = kExitOk;
+    for (const std::string &file : files) {
+        if (std::ferror(stdout)) break;
+        size_t warningsBefore = warnings.size();
+        LoadedText loaded;
+        bool loadedOk = loadInput(options, file, loaded);
+        if (loadedOk && options.printInput) {
+            std::fwrite(loaded.text.data(), 1, loaded.text.size(), stdout);
+            continue;
+        }
+        if (loadedOk && !lookupLoaded) {
+            if (!loadLookup(options, lookup)) return kExitFailed;
+            lookupLoaded = true;
+        }
+        if (loadedOk) reportDrops(loaded);
+        if (options.json) printJsonWarnings(warningsBefore);
+        if (!loadedOk) {
+            worst = std::max(worst, kExitFailed);
+            continue;
+        }
+        if (!moduleLoaded) {
+            std::string why;
+            if (!module.load(options.library, why)) {
+                error(std::string("cannot load the library; tried:\n") + why +
+                      "velmora-cli: give its path with --library or in VELMORA_LIBRARY");
+                return kExitNoLibrary;
+            }
+            moduleLoaded = true;
+            if (options.verbose)
+                std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
+        }
+        worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1));
+    }
+    if (worst == kExitOk && options.strict && !warnings.empty()) {
+        error("--strict: " + counted(long(warnings.size()), "warning", "warnings"));
+        worst = kExitFailed;
+    }
+    return worst;
+}
+
+// Whatever the output form, output that did not reach its place is a failure: a full disk,
+// a closed standard output.
+int checkedOutput(int code) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+    error(std::string("write error on standard output") + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+    return kExitFailed;
 }
 
 }  // namespace
@@ -273,7 +350,7 @@ int main(int argc, char **argv) {
     }
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
-        return kExitOk;
+        return checkedOutput(kExitOk);
     }
-    return run(options);
+    return checkedOutput(run(options));
 }

@@ -62,4 +62,18 @@ TEST(HtmlReport, NeedsNothingFromOutside) {
     EXPECT_NE(page.find("\xC3\xA9xito"), std::string::npos);   // the input's é, in UTF-8
 }
 
+TEST(HtmlReport, ListsTheWarnings) {
+    std::string text = "Uno dos.";
+    ReportSource source;
+    source.name = "prueba.txt";
+    source.input = text;
+    source.warnings = {"prueba.txt:1:4: the control byte 0x01 <here>", "prueba.txt:2:1: another"};
+    std::string page = htmlReport(source, runModule(text));
+    EXPECT_NE(page.find("<summary>2 warnings</summary><ul><li>prueba.txt:1:4: the control byte 0x01 &lt;here&gt;</li>"
+                        "<li>prueba.txt:2:1: another</li></ul>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(report(text, runModule(text)).find("warning"), std::string::npos);   // none, no list
+}
+
 }  // namespace

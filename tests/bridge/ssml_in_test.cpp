@@ -100,6 +100,46 @@ INSTANTIATE_TEST_SUITE_P(Lost, SsmlWarnings, testing::Values(
     Warned{"<speak xml:lang=\"en-US\">a</speak>", 1, 1, "Spanish", "a"},
     Warned{"<speak>a \xE2\x86\x92 b</speak>", 1, 10, "U+2192", "a b"}));
 
+// Approximations that used to pass in silence: a value beyond the outermost level, a word's
+// role, a language on an inner element, a break too long for a number, an entity that is
+// not read.
+INSTANTIATE_TEST_SUITE_P(Approximated, SsmlWarnings, testing::Values(
+    Warned{"<speak>a <prosody rate=\"20%\">b</prosody></speak>", 1, 10, "rate=\"20%\" is beyond the module's levels; the nearest, 1",
+           "a \x1B\\Rate=1\\b\x1B\\Rate=5\\"},
+    Warned{"<speak><prosody rate=\"3\">b</prosody></speak>", 1, 8, "the nearest, 9", "\x1B\\Rate=9\\b\x1B\\Rate=5\\"},
+    Warned{"<speak><prosody pitch=\"+80%\">b</prosody></speak>", 1, 8, "the nearest, 9", "\x1B\\Pit=9\\b\x1B\\Pit=5\\"},
+    Warned{"<speak><prosody volume=\"-20dB\">b</prosody></speak>", 1, 8, "the nearest, 1", "\x1B\\Vol=1\\b\x1B\\Vol=5\\"},
+    Warned{"<speak><w role=\"amod\">b</w></speak>", 1, 8, "<w role=\"amod\"> cannot be expressed", "b"},
+    Warned{"<speak>\n<s xml:lang=\"en\">b</s></speak>", 2, 1, "xml:lang=\"en\"", "b\x1B" "E"},
+    Warned{"<speak><p xml:lang=\"fr\">b</p></speak>", 1, 8, "xml:lang=\"fr\"", "b\n\n"},
+    Warned{"<speak>a <break time=\"99999999999999999999999ms\"/>b</speak>", 1, 10, "cut to that length",
+           "a \x1B\\Pau=10000000\\b"},
+    Warned{"<!DOCTYPE speak [<!ENTITY e SYSTEM \"/etc/hostname\">]>\n<speak>a &e; b</speak>", 2, 10,
+           "the external entity \"/etc/hostname\" is not read", "a b"},
+    Warned{"<!DOCTYPE speak SYSTEM \"x.dtd\">\n<speak>a &e; b</speak>", 2, 10, "the entity &e; is not declared",
+           "a b"}));
+
+// Single-byte documents in the module's own code page and in Latin-9, as they declare.
+struct Declared {
+    const char *document;
+    const char *text;
+};
+
+class SsmlEncodings : public testing::TestWithParam<Declared> {};
+
+TEST_P(SsmlEncodings, AreReadAsTheyDeclare) {
+    SsmlInput input = readSsml(GetParam().document);
+    ASSERT_TRUE(input.ok) << input.error;
+    EXPECT_EQ(input.text, GetParam().text);
+    EXPECT_TRUE(input.warnings.empty()) << input.warnings[0].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Declarations, SsmlEncodings, testing::Values(
+    Declared{"<?xml version=\"1.0\" encoding=\"windows-1252\"?><speak>Se\xF1or \x80 \x93x\x94</speak>",
+             "Se\xF1or \x80 \x93x\x94"},
+    Declared{"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><speak>\xA4 \xBD\xE9</speak>", "\x80 \x9C\xE9"},
+    Declared{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><speak>\xA4\xE9</speak>", "\xA4\xE9"}));
+
 struct Malformed {
     const char *document;
     int line, column;

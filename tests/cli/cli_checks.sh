@@ -29,6 +29,23 @@ run_with() {
     last="cat $input | velmora-cli $*"
 }
 
+# run_into <target> [args...]: run with standard output sent to <target>: a file such as
+# /dev/full, or "closed" for a closed standard output; stderr in $work/err.
+run_into() {
+    target=$1
+    shift
+    : >"$work/out"
+    if [ "$target" = closed ]; then
+        if [ -n "$runner" ]; then "$runner" "$cli" "$@" </dev/null >&- 2>"$work/err"
+        else "$cli" "$@" </dev/null >&- 2>"$work/err"; fi
+    else
+        if [ -n "$runner" ]; then "$runner" "$cli" "$@" </dev/null >"$target" 2>"$work/err"
+        else "$cli" "$@" </dev/null >"$target" 2>"$work/err"; fi
+    fi
+    status=$?
+    last="velmora-cli $* >$target"
+}
+
 # text <name> <printf format>: writes a small input file and echoes its path.
 text() { printf "$2" >"$work/$1"; echo "$work/$1"; }
 
@@ -106,10 +123,10 @@ unmappable_policies)
     u=$(text u.txt 'Va \xe2\x86\x92 \xc5\x81\xc3\xb3d\xc5\xba\n\xef\xac\x81n \xe4\xb8\xad.')
     run "$u"
     expect_status 0
-    expect_out_line "    |Va -> Lódz fin ?.|"
+    expect_out_line "    |Va -> Lódz fin  .|"
     expect_err "u.txt:1:4: warning: U+2192 '→' has no Windows-1252 form; written as '->'"
     expect_err "u.txt:2:1: warning: U+FB01"
-    expect_err "u.txt:2:4: warning: U+4E2D '中' has no Windows-1252 form; written as '?'"
+    expect_err "u.txt:2:4: warning: U+4E2D '中' has no Windows-1252 form; written as ' '"
     run --unmappable replace "$u"
     expect_status 0
     expect_out_line "    |Va ? ?ód? ?n ?.|"
@@ -329,6 +346,121 @@ host_buffers_change_nothing)
     run --sample --json --host-buffers
     expect_status 0
     expect_same_as supplied
+    ;;
+unicode_in)
+    # Decomposed letters are composed first (NFC); what has no form is a blank, so an emoji
+    # does not end the sentence as "?" would.
+    run "$(text n.txt 'Cafe\xcc\x81 con nin\xcc\x83o \xf0\x9f\x98\x80 y m\xc3\xa1s. Fin.')"
+    expect_status 0
+    expect_out_line "    |Café con niño   y más.|"
+    expect_err "n.txt:1:17: warning: U+1F600"
+    expect_no_out "?"
+    ;;
+write_errors)
+    # Output that does not reach its place fails the run, whatever the output form.
+    t=$(text w.txt 'Hola. Adi\xc3\xb3s.\n')
+    for target in /dev/full closed; do
+        for form in "$t" "--json $t" "--print-input $t" "--help" "--version" "--sample" "--json $t $t"; do
+            # shellcheck disable=SC2086
+            run_into "$target" $form
+            expect_status 1
+            expect_err "write error"
+        done
+    done
+    ;;
+control_bytes)
+    # NUL, other control bytes, TAB and a CR without LF vanish in the module and join the
+    # words around them: each is warned about at its line and column.
+    run "$(text c.txt 'Hola\x00mundo\nuno\x01dos y\ttres\rcuatro\r\nfin\x7f.')"
+    expect_status 0
+    expect_out_line "    |Holamundo unodos ytrescuatro fin.|"
+    expect_err "c.txt:1:5: warning: the control byte 0x00: the module leaves it out"
+    expect_err "c.txt:2:4: warning: the control byte 0x01"
+    expect_err "c.txt:2:10: warning: the control byte 0x09"
+    expect_err "c.txt:2:15: warning: the control byte 0x0D"
+    expect_err "c.txt:3:4: warning: the control byte 0x7F"
+    [ "$(grep -c 'control byte' "$work/err")" -eq 5 ] || fail "the CR before LF is warned about, or a byte is not"
+    # Windows-1252 letters the module drops all the same.
+    run --encoding windows-1252 "$(text z.txt 'Ca\x8ea y \x9e.')"
+    expect_err "z.txt:1:3: warning: U+017D"
+    expect_err "z.txt:1:8: warning: U+017E"
+    ;;
+version_without_library)
+    run --version --library "$work/no-such-library"
+    expect_status 0
+    expect_out_line "velmora-cli $VELMORA_VERSION"
+    expect_err "the module cannot be loaded"
+    expect_err "no-such-library"
+    ;;
+several_files)
+    a=$(text a.txt 'Uno.')
+    b=$(text b.txt 'Dos. Tres.')
+    run "$a" "$b"
+    expect_status 0
+    expect_out "| $a, 4 bytes"
+    expect_out "| $b, 10 bytes"
+    [ "$(grep -c '^end: ' "$work/out")" -eq 2 ] || fail "not one end line per file"
+    grep -A 2 "| $b" "$work/out" | grep -qxF "    |Dos.|" || fail "the second file's chunks do not follow its header"
+    run --json "$a" "$b"
+    expect_status 0
+    expect_out_line "{\"file\":\"$a\",\"bytes\":4}"
+    expect_out_line "{\"file\":\"$b\",\"bytes\":10}"
+    [ "$(grep -c '"result":-5}' "$work/out")" -eq 2 ] || fail "not one end of text per file"
+    # A file that cannot be read fails the run, and the others are still run.
+    run "$work/missing.txt" "$b"
+    expect_status 1
+    expect_err "cannot read $work/missing.txt"
+    expect_out_line "    |Tres.|"
+    ;;
+short_option_bundles)
+    t=$(text w.txt 'Hola mundo.')
+    run -jv -rword "$t"
+    expect_status 0
+    expect_out '"text":"Hola"'
+    expect_out '"readMode":"word"'
+    expect_err "leaks: 0 blocks, 0 tags"
+    ;;
+sample_with_file)
+    run --sample "$(text t.txt 'Hola.')"
+    expect_status 2
+    expect_err "--sample reads the bundled sample; it takes no text file"
+    ;;
+json_warnings_and_strict)
+    t=$(text w.txt 'Uno\x01dos \xe2\x86\x92 tres.')
+    run --json "$t"
+    expect_status 0
+    expect_out_line "{\"warning\":\"the control byte 0x01: the module leaves it out, and the text on either side joins\",\"file\":\"$t\",\"line\":1,\"column\":4}"
+    expect_out_line "{\"warning\":\"U+2192 '→' has no Windows-1252 form; written as '->'\",\"file\":\"$t\",\"line\":1,\"column\":9}"
+    head -n 1 "$work/out" | grep -qF '{"warning":' || fail "the warnings do not come first"
+    "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
+        "$work/out" >"$work/schema" 2>&1 || fail "schema check failed: $(head -n 5 "$work/schema")"
+    run --strict "$t"
+    expect_status 1
+    expect_err "--strict: 2 warnings"
+    expect_out "end: "
+    run --strict "$(text ok.txt 'Uno dos.')"
+    expect_status 0
+    ;;
+run_script_shows_the_sample)
+    # scripts/run.sh in a tree of its own, where setup, cmake and velmora-cli are stand-ins
+    # that say how they were called: without arguments it asks for the sample, whatever
+    # standard input is.
+    tree=$work/tree
+    mkdir -p "$tree/scripts" "$tree/build/linux-release/bin" "$work/path"
+    cp "$VELMORA_SOURCE/scripts/run.sh" "$tree/scripts/"
+    printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup.sh"
+    printf '#!/bin/sh\nexit 0\n' >"$work/path/cmake"
+    printf '#!/bin/sh\necho "velmora-cli called with: $*"\n' >"$tree/build/linux-release/bin/velmora-cli"
+    chmod +x "$tree/scripts/setup.sh" "$work/path/cmake" "$tree/build/linux-release/bin/velmora-cli"
+    for input in /dev/null "$(text in.txt 'Hola.')"; do
+        PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" <"$input" >"$work/out" 2>"$work/err"
+        status=$?
+        last="scripts/run.sh <$input"
+        expect_status 0
+        expect_out_line "velmora-cli called with: --sample"
+    done
+    PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" texto.txt -j </dev/null >"$work/out" 2>"$work/err"
+    expect_out_line "velmora-cli called with: texto.txt -j"
     ;;
 *)
     echo "cli_checks.sh: no check named '$check'"

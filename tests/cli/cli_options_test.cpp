@@ -20,7 +20,7 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     std::string error;
     ASSERT_TRUE(parse({"-r", "spell", "--mask=0xFFFF", "-e", "Windows-1252", "--lookup", "l.txt", "--library=x.so",
                        "--json", "-v", "--trace-lookups", "--read-size", "7", "--pause", "--host-buffers",
-                       "--max-messages=9", "--no-esc-notation", "--unmappable", "replace", "--sample", "-V",
+                       "--max-messages=9", "--no-esc-notation", "--unmappable", "replace", "--strict", "-V",
                        "texto.txt"},
                       options, error))
         << error;
@@ -35,15 +35,55 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.maxMessages, 9);
     EXPECT_FALSE(options.escNotation);
     EXPECT_EQ(options.unmappable, Unmappable::Replace);
-    EXPECT_TRUE(options.sample && options.version);
-    EXPECT_EQ(options.file, "texto.txt");
+    EXPECT_TRUE(options.strict && options.version);
+    EXPECT_EQ(options.files, std::vector<std::string>{"texto.txt"});
+    CliOptions sample;
+    ASSERT_TRUE(parse({"--sample"}, sample, error)) << error;
+    EXPECT_TRUE(sample.sample);
+}
+
+// Short options bundle as getopt bundles them: flags in a row, and the rest of the word after
+// one that takes a value is its value.
+struct Bundle {
+    std::vector<std::string> words;
+    bool json, verbose;
+    const char *readMode;
+    const char *lookup;
+};
+
+class ShortOptionBundles : public testing::TestWithParam<Bundle> {};
+
+TEST_P(ShortOptionBundles, ReadAsGetoptReadsThem) {
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(parse(GetParam().words, options, error)) << error;
+    EXPECT_EQ(options.json, GetParam().json);
+    EXPECT_EQ(options.verbose, GetParam().verbose);
+    EXPECT_EQ(options.readMode, GetParam().readMode);
+    EXPECT_EQ(options.lookupFile, GetParam().lookup);
+    EXPECT_TRUE(options.files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ShortOptionBundles, testing::Values(
+    Bundle{{"-jv"}, true, true, "", ""},
+    Bundle{{"-rword"}, false, false, "word", ""},
+    Bundle{{"-jrword"}, true, false, "word", ""},
+    Bundle{{"-vr", "spell"}, false, true, "spell", ""},
+    Bundle{{"-jlpalabras.tsv"}, true, false, "", "palabras.tsv"},
+    Bundle{{"-l=x"}, false, false, "", "=x"}));   // getopt too takes the rest as it is
+
+TEST(CommandLine, TakesSeveralFilesInOrder) {
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({"a.txt", "-j", "-", "b.txt"}, options, error)) << error;
+    EXPECT_EQ(options.files, (std::vector<std::string>{"a.txt", "-", "b.txt"}));
 }
 
 TEST(CommandLine, DefaultsToTheSampleInUtf8WithTheModulesSettings) {
     CliOptions options;
     std::string error;
     ASSERT_TRUE(parse({}, options, error));
-    EXPECT_TRUE(options.file.empty());
+    EXPECT_TRUE(options.files.empty());
     EXPECT_EQ(options.encoding, InputEncoding::Utf8);
     EXPECT_TRUE(options.escNotation);
     EXPECT_TRUE(options.readMode.empty());
@@ -57,10 +97,10 @@ TEST(CommandLine, ReadsStandardInputForADashAndFilesAfterTwoDashes) {
     CliOptions options;
     std::string error;
     ASSERT_TRUE(parse({"-"}, options, error));
-    EXPECT_EQ(options.file, "-");
+    EXPECT_EQ(options.files, std::vector<std::string>{"-"});
     CliOptions after;
     ASSERT_TRUE(parse({"--", "-raro.txt"}, after, error));
-    EXPECT_EQ(after.file, "-raro.txt");
+    EXPECT_EQ(after.files, std::vector<std::string>{"-raro.txt"});
 }
 
 TEST(CommandLine, SendsTheMaskAsGivenInDecimal) {
@@ -103,14 +143,19 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLineMistakes, testing::Values(
     Mistake{{"--max-messages", "many"}, "--max-messages"},
     Mistake{{"--unmappable", "drop"}, "unknown policy 'drop'"},
     Mistake{{"--sample=1"}, "takes no value"},
-    Mistake{{"a.txt", "b.txt"}, "only one text file"},
+    Mistake{{"--sample", "a.txt"}, "--sample reads the bundled sample; it takes no text file ('a.txt')"},
+    Mistake{{"a.txt", "--sample"}, "--sample reads the bundled sample"},
+    Mistake{{"-jx"}, "unknown option '-x'"},
+    Mistake{{"-jr"}, "option -r needs a value"},
+    Mistake{{"-jhx"}, "unknown option '-x'"},
     Mistake{{""}, "file name is empty"}));
 
 TEST(Usage, ExplainsTheEscNotationAndEveryOption) {
     std::string usage = usageText();
     for (const char *word : {"<ESC>", "<<ESC>", "--encoding", "--read-mode", "--mask", "--lookup", "--library",
                              "--json", "--verbose", "--print-input", "--pause", "--read-size", "--host-buffers",
-                             "--max-messages", "--no-esc-notation", "--trace-lookups", "Exit status"})
+                             "--max-messages", "--no-esc-notation", "--trace-lookups", "--strict", "Exit status",
+                             "write error", "Several\nfiles"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     // What each read mode does, terminator's line ends among it.
     EXPECT_NE(usage.find("only after an <ESC>M3 in the text"), std::string::npos);

@@ -141,8 +141,38 @@ INSTANTIATE_TEST_SUITE_P(Policies, UnmappableCharacters, testing::Values(
     Unmapped{"\xEF\xAC\x81n", Unmappable::Translit, "fin", "written as 'fi'"},     // the ligature fi
     Unmapped{"\xEF\xBC\xA1", Unmappable::Translit, "A", "U+FF21"},                 // full-width A
     Unmapped{"a\xE2\x80\x90" "b", Unmappable::Translit, "a-b", "U+2010"},             // hyphen
-    Unmapped{"\xE4\xB8\xAD", Unmappable::Translit, "?", "written as '?'"},         // no form at all
+    // No form at all: a blank, since "?" would end a sentence as a question.
+    Unmapped{"\xE4\xB8\xAD.", Unmappable::Translit, " .", "U+4E2D '\xE4\xB8\xAD' has no Windows-1252 form; written as ' '"},
+    Unmapped{"\xF0\x9F\x98\x80\xEF\xB8\x8F!", Unmappable::Translit, " !", "U+1F600"},   // an emoji, its variation selector left out
+    Unmapped{"a\xE2\x80\x8F" "b", Unmappable::Translit, "a b", "U+200F"},          // a direction mark
+    Unmapped{"q\xCC\x81", Unmappable::Translit, "q", "U+0301 '\xCC\x81' has no Windows-1252 form; left out"},
     Unmapped{"x\n \xE2\x86\x92", Unmappable::Replace, "x\n ?", "written as '?'"}));
+
+// Canonical composition comes first: a decomposed letter is the letter Windows-1252 holds,
+// also when its marks come in another order or it was written precomposed with one more.
+struct Composed {
+    const char *utf8;
+    const char *windows1252;
+    std::vector<uint32_t> offsets;
+};
+
+class ComposedCharacters : public testing::TestWithParam<Composed> {};
+
+TEST_P(ComposedCharacters, AreReadInTheirComposedForm) {
+    std::string out;
+    std::vector<TextProblem> problems, warnings;
+    std::vector<uint32_t> offsets;
+    EXPECT_TRUE(toWindows1252(GetParam().utf8, InputEncoding::Utf8, Unmappable::Stop, out, problems, warnings, &offsets));
+    EXPECT_EQ(out, GetParam().windows1252);
+    EXPECT_TRUE(problems.empty()) << problems[0].what;
+    EXPECT_EQ(offsets, GetParam().offsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nfc, ComposedCharacters, testing::Values(
+    Composed{"Cafe\xCC\x81.", "Caf\xE9.", {0, 1, 2, 3, 6, 7}},              // e and the acute accent
+    Composed{"n\xCC\x83o", "\xF1o", {0, 3, 4}},                            // n and the tilde
+    Composed{"\xE2\x84\xAB", "\xC5", {0, 3}},                             // the angstrom sign is Å
+    Composed{"c\xCC\xA7" "a", "\xE7" "a", {0, 3, 4}}));                        // c and the cedilla
 
 TEST(UnmappableCharacters, AreWarnedAboutAtTheirLineAndColumn) {
     std::string out;
