@@ -580,6 +580,17 @@ int TextScanner::openerAfterGap(ScanTarget &target) {
     return kKeepScanning;
 }
 
+// After : or ; a number starts a new sentence only on a new line (a numbered list after
+// its heading); inside a line it is what the colon introduces ("ejemplo: 42",
+// "Pin-Priority: 1001"). After . ! ? a number goes on with the sentence.
+bool TextScanner::digitEndsSentence() const { return colonStop_ && lineEndInGap_; }
+
+int TextScanner::digitAfterGap(ScanTarget &target) {
+    if (digitEndsSentence()) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
+}
+
 // A Roman numeral goes on with the sentence after an abbreviation that stands before one
 // ("s. XIX"); after any other word it opens a sentence, as a capital does.
 int TextScanner::romanAfterGap(ScanTarget &target) {

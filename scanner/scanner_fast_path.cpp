@@ -13,7 +13,8 @@ namespace {
 
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint8_t {
-    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64
+    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
+    kGapByte = 128
 };
 
 struct ByteClasses {
@@ -38,6 +39,8 @@ struct ByteClasses {
         // BLANKCH: space and no-break space
         of[0x20] |= kBlankByte;
         of[0xA0] |= kBlankByte;
+        // GAPCH: the blanks of the gap after a mark, TAB among them
+        for (int c : {0x09, 0x20, 0xA0}) of[c] |= kGapByte;
         // OPENCH: [\x22\x27\x41-\x5A\x60\x82\x84\x8A-\x8C\x91\x93\x9F\xA1\xAB\xBF-\xD6\xD8-\xDE]
         for (int c : {0x22, 0x27, 0x60, 0x82, 0x84, 0x91, 0x93, 0x9F, 0xA1, 0xAB}) of[c] |= kOpenByte;
         range(0x41, 0x5A, kOpenByte);
@@ -146,8 +149,8 @@ void TextScanner::takeFastTokens() {
         case 1 + 2 * kAfterTerm: {
             // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
             uint32_t length = 0;
-            if (classOf(p) & kBlankByte) {
-                while (p + length < end && (classOf(p + length) & kBlankByte)) ++length;
+            if (classOf(p) & kGapByte) {
+                while (p + length < end && (classOf(p + length) & kGapByte)) ++length;
             } else {
                 length = lineEndAt(p, end);
             }
@@ -164,7 +167,7 @@ void TextScanner::takeFastTokens() {
             // that opens a sentence, and goes to the rules too.
             uint8_t c = classOf(p);
             if (!(c & kWordByte) || (c & kLongOpener)) return;
-            bool ends = colonStop_ ? (c & kDigitByte) != 0 : (c & kOpenByte) != 0;
+            bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();
             continue;

@@ -264,6 +264,8 @@ private:
     void noSentenceEndAfterGap();
     int openerAfterGap(ScanTarget &target);
     int romanAfterGap(ScanTarget &target);
+    bool digitEndsSentence() const;
+    int digitAfterGap(ScanTarget &target);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 
