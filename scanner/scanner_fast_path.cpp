@@ -12,15 +12,15 @@
 namespace {
 
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
-enum : uint8_t {
+enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128
+    kGapByte = 128, kBullet = 256
 };
 
 struct ByteClasses {
-    uint8_t of[256];
+    uint16_t of[256];
     constexpr ByteClasses() : of() {
-        auto range = [this](int from, int to, uint8_t bit) {
+        auto range = [this](int from, int to, uint16_t bit) {
             for (int c = from; c <= to; ++c) of[c] |= bit;
         };
         // WORDCH: [\x22-\x2D\x2F-\x39\x3C-\x3E\x40-\x7E\x80\x82-\x84\x86-\x8C\x91-\x9C\x9F\xA1-\xFF]
@@ -51,19 +51,21 @@ struct ByteClasses {
         range(0x41, 0x5A, kCapital);
         // DASH and OPENBRACKET: after a gap they begin matches longer than one byte
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
+        // BULLET: at the start of a line it begins a list item
+        for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
     }
 };
 constexpr ByteClasses kClasses;
 
-inline uint8_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
+inline uint16_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
 inline bool isWordByte(const char *p) { return classOf(p) & kWordByte; }
 
 // The word bytes from p on; `end` when they reach it. `seen` gathers their classes. The
 // byte at `end` is flex's end-of-buffer NUL, which is no word byte, so the loop needs no
 // bound of its own.
-inline const char *wordEnd(const char *p, uint8_t &seen) {
+inline const char *wordEnd(const char *p, uint16_t &seen) {
     for (;; ++p) {
-        uint8_t c = classOf(p);
+        uint16_t c = classOf(p);
         if (!(c & kWordByte)) break;
         seen |= c;
     }
@@ -109,16 +111,16 @@ void TextScanner::takeFastTokens() {
         // flex's own start state, 1 + 2 x the condition, saves the division per token.
         switch (yy_start) {
         case 1 + 2 * kInitial: {
-            uint8_t first = classOf(p);
+            uint16_t first = classOf(p);
             if (first & kWordByte) {
                 // Rules 4 and 101 are the only ones that can match here. A run of word bytes
                 // followed by a byte that is neither a word byte nor a mark is rule 101's
                 // word, whole; followed by one mark and then such a byte, rule 4's word that
                 // ends in the mark (rule 101 would need a word byte after the mark).
-                uint8_t seen = first;
+                uint16_t seen = first;
                 const char *after = wordEnd(p + 1, seen);
                 if (after >= end) return;
-                uint8_t next = classOf(after);
+                uint16_t next = classOf(after);
                 bool endsInMark = next & kMarkByte;
                 if (endsInMark) {
                     if (after + 1 >= end || (classOf(after + 1) & (kWordByte | kMarkByte))) return;
@@ -138,11 +140,16 @@ void TextScanner::takeFastTokens() {
                 continue;
             }
             // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            uint32_t length = (first & kBlankByte) ? 1 : lineEndAt(p, end);
+            // What may start a list item or a new sentence on the next line begins longer
+            // matches of the line layout, which the rules decide.
+            const bool lineEnd = !(first & kBlankByte);
+            uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+            if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);
+            if (lineEnd) startLine(false);
             yy_c_buf_p = p + length;
             continue;
         }
@@ -165,8 +172,9 @@ void TextScanner::takeFastTokens() {
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
             // which close the block. A dash or an opening bracket may begin a longer match
             // that opens a sentence, and goes to the rules too.
-            uint8_t c = classOf(p);
-            if (!(c & kWordByte) || (c & kLongOpener)) return;
+            // At the start of a line a bullet or a list number may begin an item.
+            uint16_t c = classOf(p);
+            if (!(c & kWordByte) || (c & kLongOpener) || lineEndInGap_) return;
             bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();

@@ -266,6 +266,20 @@ private:
     int romanAfterGap(ScanTarget &target);
     bool digitEndsSentence() const;
     int digitAfterGap(ScanTarget &target);
+    int itemAfterGap(ScanTarget &target);
+
+    // ---- Line layout: lists, labels and headings in INITIAL ---------------------------------
+    // Where the line stands: nothing yet, a bullet, a label ("Art.", "Art\xEDculo"), or text.
+    enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kInText };
+    void startLine(bool opensParagraph);
+    void noteWordOnLine(bool labelFound, bool firstInBlock);
+    bool isListNumberAtLead() const;
+    bool lastWordBinds() const;
+    bool lineEndEndsSentence() const;
+    // The bytes of the matched line end and of the blanks after it.
+    int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
+    int lineLeadLength() const;
+    int lineEndSentence(ScanTarget &target, bool opensParagraph);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 
@@ -310,6 +324,16 @@ private:
     bool romanStop_ = false;
     // The blanks after the mark hold a line end: the next byte starts a line.
     bool lineEndInGap_ = false;
+    // The line being scanned: what stands first on it, whether it began with a bullet or a
+    // dash item, whether it starts its paragraph (or follows a heading that ended at its
+    // line end), and the input position where it began.
+    LineLead lineLead_ = LineLead::kStart;
+    bool bulletedLine_ = false;
+    bool lineOpensParagraph_ = true;
+    uint32_t lineFrom_ = 0;
+    // The word before the current one is a name (a capital, not first in its block) or
+    // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
+    bool previousWordNames_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;
