@@ -477,10 +477,10 @@ bool isBindingWord(const char *word, size_t length) {
 
 }  // namespace
 
-void TextScanner::startLine(bool opensParagraph) {
+void TextScanner::startLine(bool fresh) {
     lineLead_ = LineLead::kStart;
     bulletedLine_ = false;
-    lineOpensParagraph_ = opensParagraph;
+    lineIsFresh_ = fresh;
     lineFrom_ = inPos_;
 }
 
@@ -504,7 +504,7 @@ void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
 // A number of one to three digits in groups, with its final point ("1.", "12.", "2.3."),
 // first on its line, after a bullet or after a label.
 bool TextScanner::isListNumberAtLead() const {
-    if (lineLead_ == LineLead::kInText) return false;
+    if (lineLead_ == LineLead::kInText || !lineIsFresh_) return false;
     int digits = 0;
     for (int i = 0; i < yyleng - 1; ++i) {
         if (isDigit(yytext[i])) {
@@ -518,7 +518,7 @@ bool TextScanner::isListNumberAtLead() const {
     return digits > 0 && yytext[yyleng - 1] == '.';
 }
 
-// The last word of the block's text so far ends in a mark, a comma or a hyphen (an
+// The last word of the block's text so far ends in a mark or a hyphen (an
 // abbreviation: "2.\xBA izq.\n28002 Madrid"), or is an article, a preposition or a
 // conjunction: the line goes on in the next one.
 bool TextScanner::lastWordBinds() const {
@@ -528,7 +528,7 @@ bool TextScanner::lastWordBinds() const {
     const char *word = end;
     while (word > from && word[-1] != ' ') --word;
     if (word == end) return false;
-    if (std::strchr(",-.:;!?\x85", end[-1])) return true;
+    if (std::strchr("-.:;!?\x85", end[-1])) return true;
     char lower[8];
     const size_t length = size_t(end - word);
     if (length > sizeof lower) return false;
@@ -538,11 +538,11 @@ bool TextScanner::lastWordBinds() const {
 
 // A line end that no mark stands before, with a capital, an opening mark, a digit or an
 // opening bracket after it: it ends the sentence after a bulleted line, and after a short
-// line that starts its paragraph or follows such a line (a heading, a headline, the lines
-// of a letterhead), unless the line's last word binds it to the next.
+// line that starts its paragraph or follows a sentence end at a line end (a heading, a
+// headline, the lines of a letterhead), unless the line's last word binds it to the next.
 bool TextScanner::lineEndEndsSentence() const {
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
-    const bool heading = lineOpensParagraph_ && inPos_ - lineFrom_ <= kShortLine;
+    const bool heading = lineIsFresh_ && inPos_ - lineFrom_ <= kShortLine;
     return (bulletedLine_ || heading) && !lastWordBinds();
 }
 
@@ -554,10 +554,10 @@ int TextScanner::lineLeadLength() const {
 
 // The line end and the blanks after it (the match, given back up to what starts the next
 // line) end the sentence, when there is one to end.
-int TextScanner::lineEndSentence(ScanTarget &target, bool opensParagraph) {
+int TextScanner::lineEndSentence(ScanTarget &target) {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
-    startLine(opensParagraph);
+    startLine(true);
     if (!hasText()) return kKeepScanning;
     return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
 }
@@ -718,6 +718,7 @@ void TextScanner::noSentenceEnd(int32_t textCondition) {
 // The blanks after the mark were dropped; the sentence goes on, so one space stands for them.
 void TextScanner::noSentenceEndAfterGap() {
     if (newRun_) appendOutput(" ", 1);
+    if (lineEndInGap_) lineIsFresh_ = false;
     flushPending();
     setCondition(kInitial);
 }

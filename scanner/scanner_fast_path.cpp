@@ -80,6 +80,13 @@ inline uint32_t lineEndAt(const char *p, const char *end) {
     return 0;
 }
 
+// A small letter at p begins no lettered item ("a) "): the byte after it is buffered and
+// is no closing parenthesis. Digits begin list numbers, which the rules take.
+inline bool beginsNoLetteredItem(const char *p, const char *end) {
+    if (*p < 'a' || *p > 'z') return true;
+    return p + 1 < end && p[1] != ')';
+}
+
 }  // namespace
 
 // The match as flex's YY_DO_BEFORE_ACTION makes it: yytext and yyleng, the byte after it
@@ -146,6 +153,7 @@ void TextScanner::takeFastTokens() {
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
             if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
+            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);
@@ -174,7 +182,8 @@ void TextScanner::takeFastTokens() {
             // that opens a sentence, and goes to the rules too.
             // At the start of a line a bullet or a list number may begin an item.
             uint16_t c = classOf(p);
-            if (!(c & kWordByte) || (c & kLongOpener) || lineEndInGap_) return;
+            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte)) || lineEndInGap_) return;
+            if (!beginsNoLetteredItem(p, end)) return;
             bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();

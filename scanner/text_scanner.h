@@ -271,7 +271,7 @@ private:
     // ---- Line layout: lists, labels and headings in INITIAL ---------------------------------
     // Where the line stands: nothing yet, a bullet, a label ("Art.", "Art\xEDculo"), or text.
     enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kInText };
-    void startLine(bool opensParagraph);
+    void startLine(bool fresh);
     void noteWordOnLine(bool labelFound, bool firstInBlock);
     bool isListNumberAtLead() const;
     bool lastWordBinds() const;
@@ -279,7 +279,7 @@ private:
     // The bytes of the matched line end and of the blanks after it.
     int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
     int lineLeadLength() const;
-    int lineEndSentence(ScanTarget &target, bool opensParagraph);
+    int lineEndSentence(ScanTarget &target);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 
@@ -325,11 +325,11 @@ private:
     // The blanks after the mark hold a line end: the next byte starts a line.
     bool lineEndInGap_ = false;
     // The line being scanned: what stands first on it, whether it began with a bullet or a
-    // dash item, whether it starts its paragraph (or follows a heading that ended at its
-    // line end), and the input position where it began.
+    // dash item, whether it is fresh (it starts its paragraph or follows a sentence end at
+    // a line end), and the input position where it began.
     LineLead lineLead_ = LineLead::kStart;
     bool bulletedLine_ = false;
-    bool lineOpensParagraph_ = true;
+    bool lineIsFresh_ = true;
     uint32_t lineFrom_ = 0;
     // The word before the current one is a name (a capital, not first in its block) or
     // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
