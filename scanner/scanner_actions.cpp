@@ -330,7 +330,7 @@ void TextScanner::wordEndingInMark() {
     uint32_t length = uint32_t(yyleng);
     char mark = yytext[length - 1];
     const bool firstInBlock = !hasText();
-    bool label = false;
+    bool label = false, number = false;
     if (length > kLongestWord) {
         enterSentenceEnd(mark);
     } else {
@@ -339,6 +339,7 @@ void TextScanner::wordEndingInMark() {
         label = lexiconMark && isAbbreviation();
         if (!label && isListNumberAtLead()) {
             // The number of a list item or an article ends nothing: its text follows.
+            number = true;
         } else if (!label) {
             enterSentenceEnd(mark);
             romanStop_ = lexiconMark && (abbrevWork_.lastFlags & kAbbreviationBeforeRoman);
@@ -346,6 +347,7 @@ void TextScanner::wordEndingInMark() {
     }
     inPos_ += length;
     noteWordOnLine(label, firstInBlock);
+    if (number) lineLead_ = LineLead::kAfterNumber;
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
@@ -504,7 +506,7 @@ void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
 // A number of one to three digits in groups, with its final point ("1.", "12.", "2.3."),
 // first on its line, after a bullet or after a label.
 bool TextScanner::isListNumberAtLead() const {
-    if (lineLead_ == LineLead::kInText || !lineIsFresh_) return false;
+    if (lineLead_ == LineLead::kInText || lineLead_ == LineLead::kAfterNumber || !lineIsFresh_) return false;
     int digits = 0;
     for (int i = 0; i < yyleng - 1; ++i) {
         if (isDigit(yytext[i])) {
@@ -519,21 +521,22 @@ bool TextScanner::isListNumberAtLead() const {
 }
 
 // The last word of the block's text so far ends in a mark or a hyphen (an
-// abbreviation: "2.\xBA izq.\n28002 Madrid"), or is an article, a preposition or a
-// conjunction: the line goes on in the next one.
+// abbreviation: "2.\xBA izq.\n28002 Madrid"), or in a comma before anything but a capital
+// (a closing formula before its signature ends: "Atentamente,\nLa Alcald\xEDa"), or is an
+// article, a preposition or a conjunction: the line goes on in the next one. A line that
+// holds only a label and its number ("Art. 1.") is a heading.
 bool TextScanner::lastWordBinds() const {
+    const bool beforeCapital = isCapitalLetter(uint8_t(yytext[lineLeadLength() < yyleng ? lineLeadLength() : 0]));
     if (!hasText()) return false;
     const char *from = outText_->text + outText_->readPos, *end = outText_->text + outText_->length;
     while (end > from && end[-1] == ' ') --end;
     const char *word = end;
     while (word > from && word[-1] != ' ') --word;
     if (word == end) return false;
+    if (lineLead_ == LineLead::kAfterNumber) return false;
     if (std::strchr("-.:;!?\x85", end[-1])) return true;
-    char lower[8];
-    const size_t length = size_t(end - word);
-    if (length > sizeof lower) return false;
-    for (size_t i = 0; i < length; ++i) lower[i] = toLowerAscii(word[i]);
-    return isBindingWord(lower, length);
+    if (end[-1] == ',') return !beforeCapital;
+    return isBindingWord(word, size_t(end - word));
 }
 
 // A line end that no mark stands before, with a capital, an opening mark, a digit or an
@@ -543,7 +546,7 @@ bool TextScanner::lastWordBinds() const {
 bool TextScanner::lineEndEndsSentence() const {
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
     const bool heading = lineIsFresh_ && inPos_ - lineFrom_ <= kShortLine;
-    return (bulletedLine_ || heading) && !lastWordBinds();
+    return (bulletedLine_ || heading || lineLead_ == LineLead::kAfterNumber) && !lastWordBinds();
 }
 
 int TextScanner::lineLeadLength() const {
@@ -685,7 +688,7 @@ void TextScanner::gapAfterMark() {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
     lineEndInGap_ = yytext[yyleng - 1] == '\n';
-    if (lineEndInGap_) startLine(false);
+    if (lineEndInGap_) startLine(true);
     setCondition(kAfterTermGap);
 }
 
@@ -693,7 +696,7 @@ void TextScanner::moreGapAfterMark() {
     dropBytes();
     if (yytext[yyleng - 1] != '\n') return;
     lineEndInGap_ = true;
-    startLine(false);
+    startLine(true);
 }
 
 // A dash at the start of a line after a sentence mark opens the next line of dialogue or
@@ -745,6 +748,7 @@ int TextScanner::digitAfterGap(ScanTarget &target) {
 // on with the sentence.
 int TextScanner::itemAfterGap(ScanTarget &target) {
     if (lineEndInGap_) return sentenceEnd(target, kInitial);
+    if (yytext[0] == '\x96') return openerAfterGap(target);   // a dash of dialogue, as ever
     noSentenceEndAfterGap();
     return kKeepScanning;
 }

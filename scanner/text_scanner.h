@@ -269,8 +269,8 @@ private:
     int itemAfterGap(ScanTarget &target);
 
     // ---- Line layout: lists, labels and headings in INITIAL ---------------------------------
-    // Where the line stands: nothing yet, a bullet, a label ("Art.", "Art\xEDculo"), or text.
-    enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kInText };
+    // Where the line stands: nothing yet, a bullet, a label ("Art."), a list number, or text.
+    enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kAfterNumber, kInText };
     void startLine(bool fresh);
     void noteWordOnLine(bool labelFound, bool firstInBlock);
     bool isListNumberAtLead() const;
