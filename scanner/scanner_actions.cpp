@@ -484,12 +484,35 @@ void TextScanner::startLine(bool fresh) {
     bulletedLine_ = false;
     lineIsFresh_ = fresh;
     lineFrom_ = inPos_;
+    lineHigh_ = false;
+    lineSmallLetters_ = false;
+    lineCapitals_ = 0;
+}
+
+// Whether a line may be a heading shows in its first word (at the margin, and a capital,
+// a digit or an opening mark first) and in its letters (capitals only: a section title).
+void TextScanner::noteHeadingLetters() {
+    const uint8_t first = uint8_t(yytext[0]);
+    if (lineLead_ == LineLead::kStart)
+        lineHigh_ = inPos_ - uint32_t(yyleng) == lineFrom_ &&
+                    (isCapitalLetter(first) || isDigit(char(first)) || opensWord(char(first)));
+    if (!lineHigh_ || lineSmallLetters_) return;
+    for (int i = 0; i < yyleng; ++i) {
+        const uint8_t c = uint8_t(yytext[i]);
+        if (isCapitalLetter(c)) {
+            if (lineCapitals_ < 2) ++lineCapitals_;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7) || c == 0x9A || c == 0x9C || c == 0x9E) {
+            lineSmallLetters_ = true;
+            return;
+        }
+    }
 }
 
 // After each word of INITIAL: what now stands first on the line, and whether the word is
 // one that a company form after it ends ("P\xE9rez y C\xEDa.", "Norte Ltda.").
 void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
     const char first = yytext[0];
+    if (lineIsFresh_) noteHeadingLetters();
     const bool lead = lineLead_ == LineLead::kStart || lineLead_ == LineLead::kAfterBullet;
     if (lineLead_ == LineLead::kStart && isBulletWord(yytext, yyleng)) {
         bulletedLine_ = true;
@@ -525,8 +548,8 @@ bool TextScanner::isListNumberAtLead() const {
 // (a closing formula before its signature ends: "Atentamente,\nLa Alcald\xEDa"), or is an
 // article, a preposition or a conjunction: the line goes on in the next one. A line that
 // holds only a label and its number ("Art. 1.") is a heading.
-bool TextScanner::lastWordBinds() const {
-    const bool beforeCapital = isCapitalLetter(uint8_t(yytext[lineLeadLength() < yyleng ? lineLeadLength() : 0]));
+bool TextScanner::lastWordBinds(uint8_t next) const {
+    const bool beforeCapital = isCapitalLetter(next);
     if (!hasText()) return false;
     const char *from = outText_->text + outText_->readPos, *end = outText_->text + outText_->length;
     while (end > from && end[-1] == ' ') --end;
@@ -539,14 +562,26 @@ bool TextScanner::lastWordBinds() const {
     return isBindingWord(word, size_t(end - word));
 }
 
-// A line end that no mark stands before, with a capital, an opening mark, a digit or an
-// opening bracket after it: it ends the sentence after a bulleted line, and after a short
-// line that starts its paragraph or follows a sentence end at a line end (a heading, a
-// headline, the lines of a letterhead), unless the line's last word binds it to the next.
-bool TextScanner::lineEndEndsSentence() const {
+// A short line at the margin that starts its paragraph or follows a sentence end at a line
+// end, and begins with a capital, a digit or an opening mark: a heading, a headline, a
+// line of a letterhead. A term of a list of definitions ("-v, --verbose", "TMPDIR" set in
+// from the margin) is none.
+bool TextScanner::isHeadingLine() const {
+    return lineIsFresh_ && lineHigh_ && inPos_ - lineFrom_ <= kShortLine;
+}
+
+// A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.
+bool TextScanner::isCapitalHeading() const { return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ >= 2; }
+
+// A line end that no mark stands before, with `next` first on the next line: it ends the
+// sentence after a heading in capitals; before a capital, an opening mark, a digit or an
+// opening bracket it ends it after a bulleted line and after a heading; unless the line's
+// last word binds it to the next.
+bool TextScanner::lineEndEndsSentence(uint8_t next) const {
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
-    const bool heading = lineIsFresh_ && inPos_ - lineFrom_ <= kShortLine;
-    return (bulletedLine_ || heading || lineLead_ == LineLead::kAfterNumber) && !lastWordBinds();
+    const bool opens = isCapitalLetter(next) || isDigit(char(next)) || opensWord(char(next));
+    const bool ends = isCapitalHeading() || (opens && lineEndMayEndSentence());
+    return ends && !lastWordBinds(next);
 }
 
 int TextScanner::lineLeadLength() const {
@@ -561,6 +596,7 @@ int TextScanner::lineEndSentence(ScanTarget &target) {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
     startLine(true);
+    lineFrom_ = inPos_ - uint32_t(yyleng - lineEndLength());
     if (!hasText()) return kKeepScanning;
     return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
 }

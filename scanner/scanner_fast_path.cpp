@@ -153,7 +153,7 @@ void TextScanner::takeFastTokens() {
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
             if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
-            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
+            if (lineEnd && (!beginsNoLetteredItem(p + length, end) || lineEndMayEndSentence())) return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);

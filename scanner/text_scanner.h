@@ -274,8 +274,15 @@ private:
     void startLine(bool fresh);
     void noteWordOnLine(bool labelFound, bool firstInBlock);
     bool isListNumberAtLead() const;
-    bool lastWordBinds() const;
-    bool lineEndEndsSentence() const;
+    void noteHeadingLetters();
+    bool lastWordBinds(uint8_t next) const;
+    bool isHeadingLine() const;
+    bool isCapitalHeading() const;
+    bool lineEndEndsSentence(uint8_t next) const;
+    // The line is one whose end may end a sentence (lineEndEndsSentence decides by what follows).
+    bool lineEndMayEndSentence() const {
+        return bulletedLine_ || lineLead_ == LineLead::kAfterNumber || isHeadingLine();
+    }
     // The bytes of the matched line end and of the blanks after it.
     int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
     int lineLeadLength() const;
@@ -331,6 +338,11 @@ private:
     bool bulletedLine_ = false;
     bool lineIsFresh_ = true;
     uint32_t lineFrom_ = 0;
+    // Of a fresh line: its first word stands at the margin and begins with a capital, a
+    // digit or an opening mark; it holds small letters; its capitals, counted up to 2.
+    bool lineHigh_ = false;
+    bool lineSmallLetters_ = false;
+    uint8_t lineCapitals_ = 0;
     // The word before the current one is a name (a capital, not first in its block) or
     // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
     bool previousWordNames_ = false;
