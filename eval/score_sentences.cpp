@@ -16,9 +16,10 @@
 // percent) is below N. Exit status 2: bad usage or a bad cases file.
 //
 // --ends reads a Windows-1252 text (the manual-page corpus that velmora_bench
-// --save-corpus writes, for one) and prints every sentence end after a terminator mark
-// that the module finds in it, one per line: its byte offset and the text around it. The same text through two builds
-// gives two lists whose diff is the sentence ends that changed.
+// --save-corpus writes, for one) and prints every sentence end after a terminator mark or
+// at a line end that the module finds in it, one per line: its byte offset and the text
+// around it. The same text through two builds gives two lists whose diff is the sentence
+// ends that changed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -352,9 +353,11 @@ int usage() {
 }
 
 // A chunk that ends after a terminator mark, or after closing quotes and brackets that
-// follow one. Other chunk ends are the cuts of sentences too long for one chunk, which
-// move with every sentence end before them in the same paragraph.
+// follow one, or at a line end (a list item, a heading). Other chunk ends are the cuts of
+// sentences too long for one chunk, which move with every sentence end before them in the
+// same paragraph.
 bool endsAfterMark(const std::string &text, size_t end) {
+    if (end < text.size() && (text[end] == '\n' || text[end] == '\r')) return true;
     while (end > 0 && std::strchr("\"')\x94\xBB]", text[end - 1])) --end;
     return end > 0 && std::strchr("!.:;?\x85", text[end - 1]) != nullptr;
 }

@@ -25,6 +25,10 @@ struct LexiconWorkArea {
 // any other word does; one that stands before Roman numerals ("s." in "s. XIX") does so
 // too, but not before a Roman numeral.
 constexpr uint8_t kAbbreviationEndsSentence = 4;
+// A company form ("C\xEDa.", "Hnos.") ends its sentence as "etc." does when it follows a
+// name or "y" ("P\xE9rez y C\xEDa. Abre a las ocho"); before a name it abbreviates ("la
+// C\xEDa. Trasatl\xE1ntica").
+constexpr uint8_t kAbbreviationAfterName = 2;
 constexpr uint8_t kAbbreviationBeforeRoman = 8;
 
 // Capital letters of Windows-1252: A-Z, \x8A \x8C \x9F, \xC0-\xDE but not the sign \xD7.

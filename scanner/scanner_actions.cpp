@@ -329,8 +329,10 @@ void TextScanner::appendWordText() {
 }
 
 void TextScanner::word() {
+    const bool firstInBlock = !hasText();
     if (uint32_t(yyleng) <= kLongestWord) appendWordText();
     inPos_ += uint32_t(yyleng);
+    noteWordOnLine(false, firstInBlock);
 }
 
 // A word ending in ! ? ; opens a decision; one ending in . or : does so unless it is an
@@ -338,17 +340,25 @@ void TextScanner::word() {
 void TextScanner::wordEndingInMark() {
     uint32_t length = uint32_t(yyleng);
     char mark = yytext[length - 1];
+    const bool firstInBlock = !hasText();
+    bool label = false, number = false;
     if (length > kLongestWord) {
         enterSentenceEnd(mark);
     } else {
         appendWordText();
         bool lexiconMark = mark == '.' || mark == ':';
-        if (!lexiconMark || !isAbbreviation()) {
+        label = lexiconMark && isAbbreviation();
+        if (!label && isListNumberAtLead()) {
+            // The number of a list item or an article ends nothing: its text follows.
+            number = true;
+        } else if (!label) {
             enterSentenceEnd(mark);
             romanStop_ = lexiconMark && (abbrevWork_.lastFlags & kAbbreviationBeforeRoman);
         }
     }
     inPos_ += length;
+    noteWordOnLine(label, firstInBlock);
+    if (number) lineLead_ = LineLead::kAfterNumber;
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
@@ -403,7 +413,9 @@ bool TextScanner::isAbbreviation() {
     int16_t first = 1;
     while (first <= length && opensWord(yytext[first - 1])) ++first;
     const bool found = findJoinedPieces(first, length) || findKey(yytext, first, length) || findLastInitial(length);
-    const bool abbreviates = found && !(abbrevWork_.lastFlags & (kAbbreviationEndsSentence | kAbbreviationBeforeRoman));
+    const uint8_t ends = (kAbbreviationEndsSentence | kAbbreviationBeforeRoman) |
+                         (previousWordNames_ ? kAbbreviationAfterName : 0);
+    const bool abbreviates = found && !(abbrevWork_.lastFlags & ends);
     rememberPiece(abbreviates, first, length);
     return abbreviates;
 }
@@ -427,8 +439,178 @@ void TextScanner::singleMark() {
 void TextScanner::blank() {
     oneBlank(uint32_t(yyleng));
     if (yytext[0] == ' ' || yytext[0] == '\xA0') takeBlankRun();
+    else startLine(false);
 }
 
+
+// ---- Line layout --------------------------------------------------------------------------
+// Lists, notices, statutes, letters and headlines set their parts on lines of their own,
+// often without a final mark. What stands first on a line (a bullet, a dash item, a list
+// number, a label) and how short a line is tell where such parts end.
+
+namespace {
+
+// Lines at most this long, in input bytes from their start to their line end, may be
+// headings.
+constexpr uint32_t kShortLine = 60;
+
+// A bullet or a dash item standing alone as a word: * (2A), the bullet 95, the en and em
+// dashes 96 97, the middle dot B7, and runs of up to three hyphens.
+bool isBulletWord(const char *word, int length) {
+    if (length == 1) return std::strchr("*-\x95\x96\x97\xB7", word[0]) != nullptr;
+    if (length > 3) return false;
+    for (int i = 0; i < length; ++i)
+        if (word[i] != '-') return false;
+    return true;
+}
+
+// Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
+bool isLabelWord(const char *word, int length) {
+    static const char *const kLabels[] = {
+        "Art\xED" "culo", "Cap\xED" "tulo", "Secci\xF3n", "T\xEDtulo", "Apartado", "Anexo", "Cl\xE1usula",
+        "Regla", "Paso", "Lecci\xF3n", "Tema", "Parte",
+    };
+    for (const char *label : kLabels)
+        if (std::strlen(label) == size_t(length) && std::memcmp(label, word, size_t(length)) == 0) return true;
+    return false;
+}
+
+// Words that bind a line to the next, so that it is no heading: articles, prepositions,
+// conjunctions ("Se vende piso en\nMadrid").
+bool isBindingWord(const char *word, size_t length) {
+    static const char *const kBinding[] = {
+        "a", "al", "ante", "con", "de", "del", "desde", "e", "el", "en", "entre", "hacia", "hasta", "la",
+        "las", "lo", "los", "ni", "o", "para", "pero", "por", "que", "se", "sin", "sobre", "su", "sus",
+        "u", "un", "una", "y",
+    };
+    for (const char *binding : kBinding)
+        if (std::strlen(binding) == length && std::memcmp(binding, word, length) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void TextScanner::startLine(bool fresh) {
+    lineLead_ = LineLead::kStart;
+    bulletedLine_ = false;
+    lineIsFresh_ = fresh;
+    lineFrom_ = inPos_;
+    lineHigh_ = false;
+    lineSmallLetters_ = false;
+    lineCapitals_ = 0;
+}
+
+// Whether a line may be a heading shows in its first word (at the margin, and a capital,
+// a digit or an opening mark first) and in its letters (capitals only: a section title).
+void TextScanner::noteHeadingLetters() {
+    const uint8_t first = uint8_t(yytext[0]);
+    if (lineLead_ == LineLead::kStart)
+        lineHigh_ = inPos_ - uint32_t(yyleng) == lineFrom_ &&
+                    (isCapitalLetter(first) || isDigit(char(first)) || opensWord(char(first)));
+    if (!lineHigh_ || lineSmallLetters_) return;
+    for (int i = 0; i < yyleng; ++i) {
+        const uint8_t c = uint8_t(yytext[i]);
+        if (isCapitalLetter(c)) {
+            if (lineCapitals_ < 2) ++lineCapitals_;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7) || c == 0x9A || c == 0x9C || c == 0x9E) {
+            lineSmallLetters_ = true;
+            return;
+        }
+    }
+}
+
+// After each word of INITIAL: what now stands first on the line, and whether the word is
+// one that a company form after it ends ("P\xE9rez y C\xEDa.", "Norte Ltda.").
+void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
+    const char first = yytext[0];
+    if (lineIsFresh_) noteHeadingLetters();
+    const bool lead = lineLead_ == LineLead::kStart || lineLead_ == LineLead::kAfterBullet;
+    if (lineLead_ == LineLead::kStart && isBulletWord(yytext, yyleng)) {
+        bulletedLine_ = true;
+        lineLead_ = LineLead::kAfterBullet;
+    } else if (lead && (labelFound || isLabelWord(yytext, yyleng))) {
+        lineLead_ = LineLead::kAfterLabel;
+    } else {
+        lineLead_ = LineLead::kInText;
+    }
+    previousWordNames_ = !firstInBlock && (isCapitalLetter(uint8_t(first)) ||
+                                           (yyleng == 1 && (first == 'y' || first == 'e' || first == '&')));
+}
+
+// A number of one to three digits in groups, with its final point ("1.", "12.", "2.3."),
+// first on its line, after a bullet or after a label.
+bool TextScanner::isListNumberAtLead() const {
+    if (lineLead_ == LineLead::kInText || lineLead_ == LineLead::kAfterNumber || !lineIsFresh_) return false;
+    int digits = 0;
+    for (int i = 0; i < yyleng - 1; ++i) {
+        if (isDigit(yytext[i])) {
+            if (++digits > 3) return false;
+        } else if (yytext[i] == '.' && digits > 0) {
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && yytext[yyleng - 1] == '.';
+}
+
+// The last word of the block's text so far ends in a mark or a hyphen (an
+// abbreviation: "2.\xBA izq.\n28002 Madrid"), or in a comma before anything but a capital
+// (a closing formula before its signature ends: "Atentamente,\nLa Alcald\xEDa"), or is an
+// article, a preposition or a conjunction: the line goes on in the next one. A line that
+// holds only a label and its number ("Art. 1.") is a heading.
+bool TextScanner::lastWordBinds(uint8_t next) const {
+    const bool beforeCapital = isCapitalLetter(next);
+    if (!hasText()) return false;
+    const char *from = outText_->text + outText_->readPos, *end = outText_->text + outText_->length;
+    while (end > from && end[-1] == ' ') --end;
+    const char *word = end;
+    while (word > from && word[-1] != ' ') --word;
+    if (word == end) return false;
+    if (lineLead_ == LineLead::kAfterNumber) return false;
+    if (std::strchr("-.:;!?\x85", end[-1])) return true;
+    if (end[-1] == ',') return !beforeCapital;
+    return isBindingWord(word, size_t(end - word));
+}
+
+// A short line at the margin that starts its paragraph or follows a sentence end at a line
+// end, and begins with a capital, a digit or an opening mark: a heading, a headline, a
+// line of a letterhead. A term of a list of definitions ("-v, --verbose", "TMPDIR" set in
+// from the margin) is none.
+bool TextScanner::isHeadingLine() const {
+    return lineIsFresh_ && lineHigh_ && inPos_ - lineFrom_ <= kShortLine;
+}
+
+// A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.
+bool TextScanner::isCapitalHeading() const { return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ >= 2; }
+
+// A line end that no mark stands before, with `next` first on the next line: it ends the
+// sentence after a heading in capitals; before a capital, an opening mark, a digit or an
+// opening bracket it ends it after a bulleted line and after a heading; unless the line's
+// last word binds it to the next.
+bool TextScanner::lineEndEndsSentence(uint8_t next) const {
+    if (lineLead_ == LineLead::kStart || !hasText()) return false;
+    const bool opens = isCapitalLetter(next) || isDigit(char(next)) || opensWord(char(next));
+    const bool ends = isCapitalHeading() || (opens && lineEndMayEndSentence());
+    return ends && !lastWordBinds(next);
+}
+
+int TextScanner::lineLeadLength() const {
+    int length = lineEndLength();
+    while (length < yyleng && std::strchr("\t \xA0", yytext[length]) && yytext[length] != '\0') ++length;
+    return length;
+}
+
+// The line end and the blanks after it (the match, given back up to what starts the next
+// line) end the sentence, when there is one to end.
+int TextScanner::lineEndSentence(ScanTarget &target) {
+    inPos_ += uint32_t(yyleng);
+    newRun_ = true;
+    startLine(true);
+    lineFrom_ = inPos_ - uint32_t(yyleng - lineEndLength());
+    if (!hasText()) return kKeepScanning;
+    return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
+}
 
 // ---- Runs taken in one step -------------------------------------------------------------------
 // Some bytes are matched one at a time only after a look-ahead over the whole run they
@@ -508,6 +690,7 @@ void TextScanner::dropBytes() { inPos_ += uint32_t(yyleng); }
 int TextScanner::blankLine(ScanTarget &target) {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
+    startLine(true);
     if (!hasText()) return kKeepScanning;
     return closeAndHandOver(target, kBlockEndSentence, kScanBlockEndedLine);
 }
@@ -539,6 +722,7 @@ int TextScanner::blankLineAfterMark(ScanTarget &target) {
     inPos_ += uint32_t(yyleng);
     handOver(target);
     setCondition(kInitial);
+    startLine(true);
     return kScanBlockEnded;
 }
 
@@ -546,6 +730,7 @@ int TextScanner::blankLineAfterGap(ScanTarget &target) {
     inPos_ += uint32_t(yyleng);
     flushPending();
     setCondition(kInitial);
+    startLine(true);
     return closeAndHandOver(target, kBlockEndSentence, kScanBlockEnded);
 }
 
@@ -553,12 +738,15 @@ void TextScanner::gapAfterMark() {
     inPos_ += uint32_t(yyleng);
     newRun_ = true;
     lineEndInGap_ = yytext[yyleng - 1] == '\n';
+    if (lineEndInGap_) startLine(true);
     setCondition(kAfterTermGap);
 }
 
 void TextScanner::moreGapAfterMark() {
-    if (yytext[yyleng - 1] == '\n') lineEndInGap_ = true;
     dropBytes();
+    if (yytext[yyleng - 1] != '\n') return;
+    lineEndInGap_ = true;
+    startLine(true);
 }
 
 // A dash at the start of a line after a sentence mark opens the next line of dialogue or
@@ -583,6 +771,7 @@ void TextScanner::noSentenceEnd(int32_t textCondition) {
 // The blanks after the mark were dropped; the sentence goes on, so one space stands for them.
 void TextScanner::noSentenceEndAfterGap() {
     if (newRun_) appendOutput(" ", 1);
+    if (lineEndInGap_) lineIsFresh_ = false;
     flushPending();
     setCondition(kInitial);
 }
@@ -590,6 +779,26 @@ void TextScanner::noSentenceEndAfterGap() {
 // What opens a sentence after . ! ? and blanks ends the one before; after : ; it does not.
 int TextScanner::openerAfterGap(ScanTarget &target) {
     if (!colonStop_) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
+}
+
+// After : or ; a number starts a new sentence only on a new line (a numbered list after
+// its heading); inside a line it is what the colon introduces ("ejemplo: 42",
+// "Pin-Priority: 1001"). After . ! ? a number goes on with the sentence.
+bool TextScanner::digitEndsSentence() const { return colonStop_ && lineEndInGap_; }
+
+int TextScanner::digitAfterGap(ScanTarget &target) {
+    if (digitEndsSentence()) return sentenceEnd(target, kInitial);
+    noSentenceEndAfterGap();
+    return kKeepScanning;
+}
+
+// A bullet or a list number that starts a line starts a new item; within a line it goes
+// on with the sentence.
+int TextScanner::itemAfterGap(ScanTarget &target) {
+    if (lineEndInGap_) return sentenceEnd(target, kInitial);
+    if (yytext[0] == '\x96') return openerAfterGap(target);   // a dash of dialogue, as ever
     noSentenceEndAfterGap();
     return kKeepScanning;
 }

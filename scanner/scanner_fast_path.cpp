@@ -12,14 +12,15 @@
 namespace {
 
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
-enum : uint8_t {
-    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64
+enum : uint16_t {
+    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
+    kGapByte = 128, kBullet = 256
 };
 
 struct ByteClasses {
-    uint8_t of[256];
+    uint16_t of[256];
     constexpr ByteClasses() : of() {
-        auto range = [this](int from, int to, uint8_t bit) {
+        auto range = [this](int from, int to, uint16_t bit) {
             for (int c = from; c <= to; ++c) of[c] |= bit;
         };
         // WORDCH: [\x22-\x2D\x2F-\x39\x3C-\x3E\x40-\x7E\x80\x82-\x84\x86-\x8C\x91-\x9C\x9F\xA1-\xFF]
@@ -38,6 +39,8 @@ struct ByteClasses {
         // BLANKCH: space and no-break space
         of[0x20] |= kBlankByte;
         of[0xA0] |= kBlankByte;
+        // GAPCH: the blanks of the gap after a mark, TAB among them
+        for (int c : {0x09, 0x20, 0xA0}) of[c] |= kGapByte;
         // OPENCH: [\x22\x27\x41-\x5A\x60\x82\x84\x8A-\x8C\x91\x93\x9F\xA1\xAB\xBF-\xD6\xD8-\xDE]
         for (int c : {0x22, 0x27, 0x60, 0x82, 0x84, 0x91, 0x93, 0x9F, 0xA1, 0xAB}) of[c] |= kOpenByte;
         range(0x41, 0x5A, kOpenByte);
@@ -49,19 +52,21 @@ struct ByteClasses {
         // DASH, OPENBRACKET and the capitals of ROMAN: after a gap they begin matches longer
         // than one byte (C D I L M V X), which the rules decide only after reading on
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
+        // BULLET: at the start of a line it begins a list item
+        for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
     }
 };
 constexpr ByteClasses kClasses;
 
-inline uint8_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
+inline uint16_t classOf(const char *p) { return kClasses.of[static_cast<unsigned char>(*p)]; }
 inline bool isWordByte(const char *p) { return classOf(p) & kWordByte; }
 
 // The word bytes from p on; `end` when they reach it. `seen` gathers their classes. The
 // byte at `end` is flex's end-of-buffer NUL, which is no word byte, so the loop needs no
 // bound of its own.
-inline const char *wordEnd(const char *p, uint8_t &seen) {
+inline const char *wordEnd(const char *p, uint16_t &seen) {
     for (;; ++p) {
-        uint8_t c = classOf(p);
+        uint16_t c = classOf(p);
         if (!(c & kWordByte)) break;
         seen |= c;
     }
@@ -74,6 +79,13 @@ inline uint32_t lineEndAt(const char *p, const char *end) {
     if (*p == '\n') return 1;
     if (*p == '\r' && p + 1 < end && p[1] == '\n') return 2;
     return 0;
+}
+
+// A small letter at p begins no lettered item ("a) "): the byte after it is buffered and
+// is no closing parenthesis. Digits begin list numbers, which the rules take.
+inline bool beginsNoLetteredItem(const char *p, const char *end) {
+    if (*p < 'a' || *p > 'z') return true;
+    return p + 1 < end && p[1] != ')';
 }
 
 }  // namespace
@@ -96,10 +108,10 @@ void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 // nothing yet either.
 inline const char *runEnd(const char *p, const char *end, bool word) {
     if (!word) {
-        while (p < end && (classOf(p) & kBlankByte)) ++p;
+        while (p < end && (classOf(p) & kGapByte)) ++p;
         return p;
     }
-    uint8_t seen = 0;
+    uint16_t seen = 0;
     p = wordEnd(p, seen);
     return (classOf(p) & kMarkByte) && p + 1 >= end ? end : p;
 }
@@ -135,16 +147,16 @@ void TextScanner::takeFastTokens() {
         // flex's own start state, 1 + 2 x the condition, saves the division per token.
         switch (yy_start) {
         case 1 + 2 * kInitial: {
-            uint8_t first = classOf(p);
+            uint16_t first = classOf(p);
             if (first & kWordByte) {
                 // Rules 4 and 101 are the only ones that can match here. A run of word bytes
                 // followed by a byte that is neither a word byte nor a mark is rule 101's
                 // word, whole; followed by one mark and then such a byte, rule 4's word that
                 // ends in the mark (rule 101 would need a word byte after the mark).
-                uint8_t seen = first;
+                uint16_t seen = first;
                 const char *after = wordEnd(p + 1, seen);
                 if (after >= end) return rememberFastWalk(uint32_t(after - p));
-                uint8_t next = classOf(after);
+                uint16_t next = classOf(after);
                 bool endsInMark = next & kMarkByte;
                 if (endsInMark) {
                     if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
@@ -165,19 +177,25 @@ void TextScanner::takeFastTokens() {
                 continue;
             }
             // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            uint32_t length = (first & kBlankByte) ? 1 : lineEndAt(p, end);
+            // What may start a list item or a new sentence on the next line begins longer
+            // matches of the line layout, which the rules decide.
+            const bool lineEnd = !(first & kBlankByte);
+            uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+            if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
+            if (lineEnd && (!beginsNoLetteredItem(p + length, end) || lineEndMayEndSentence())) return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);
+            if (lineEnd) startLine(false);
             yy_c_buf_p = p + length;
             continue;
         }
         case 1 + 2 * kAfterTerm: {
             // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
             uint32_t length = 0;
-            if (classOf(p) & kBlankByte) {
-                while (p + length < end && (classOf(p + length) & kBlankByte)) ++length;
+            if (classOf(p) & kGapByte) {
+                while (p + length < end && (classOf(p + length) & kGapByte)) ++length;
                 if (p + length >= end) return rememberFastWalk(length);
             } else {
                 length = lineEndAt(p, end);
@@ -193,9 +211,11 @@ void TextScanner::takeFastTokens() {
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
             // which close the block. A dash, an opening bracket or a Roman numeral may begin
             // a longer match, and goes to the rules too: they read on before they decide.
-            uint8_t c = classOf(p);
-            if (!(c & kWordByte) || (c & kLongOpener)) return;
-            bool ends = colonStop_ ? (c & kDigitByte) != 0 : (c & kOpenByte) != 0;
+            // At the start of a line a bullet or a list number may begin an item.
+            uint16_t c = classOf(p);
+            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte)) || lineEndInGap_) return;
+            if (!beginsNoLetteredItem(p, end)) return;
+            bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;
             noSentenceEndAfterGap();
             // The condition changed under the byte: what the automaton kept of a token that

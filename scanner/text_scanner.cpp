@@ -125,6 +125,7 @@ bool TextScanner::resetScanner(bool full) {
     colonStop_ = false;
     romanStop_ = false;
     lineEndInGap_ = false;
+    startLine(true);
     newRun_ = true;
     openRun_ = nullptr;
     tagMarker_ = nullptr;

@@ -272,6 +272,29 @@ private:
     void noSentenceEndAfterGap();
     int openerAfterGap(ScanTarget &target);
     int romanAfterGap(ScanTarget &target);
+    bool digitEndsSentence() const;
+    int digitAfterGap(ScanTarget &target);
+    int itemAfterGap(ScanTarget &target);
+
+    // ---- Line layout: lists, labels and headings in INITIAL ---------------------------------
+    // Where the line stands: nothing yet, a bullet, a label ("Art."), a list number, or text.
+    enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kAfterNumber, kInText };
+    void startLine(bool fresh);
+    void noteWordOnLine(bool labelFound, bool firstInBlock);
+    bool isListNumberAtLead() const;
+    void noteHeadingLetters();
+    bool lastWordBinds(uint8_t next) const;
+    bool isHeadingLine() const;
+    bool isCapitalHeading() const;
+    bool lineEndEndsSentence(uint8_t next) const;
+    // The line is one whose end may end a sentence (lineEndEndsSentence decides by what follows).
+    bool lineEndMayEndSentence() const {
+        return bulletedLine_ || lineLead_ == LineLead::kAfterNumber || isHeadingLine();
+    }
+    // The bytes of the matched line end and of the blanks after it.
+    int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
+    int lineLeadLength() const;
+    int lineEndSentence(ScanTarget &target);
     int sentenceEnd(ScanTarget &target, int32_t textCondition);
     void altGapAfterMark();
 
@@ -316,6 +339,21 @@ private:
     bool romanStop_ = false;
     // The blanks after the mark hold a line end: the next byte starts a line.
     bool lineEndInGap_ = false;
+    // The line being scanned: what stands first on it, whether it began with a bullet or a
+    // dash item, whether it is fresh (it starts its paragraph or follows a sentence end at
+    // a line end), and the input position where it began.
+    LineLead lineLead_ = LineLead::kStart;
+    bool bulletedLine_ = false;
+    bool lineIsFresh_ = true;
+    uint32_t lineFrom_ = 0;
+    // Of a fresh line: its first word stands at the margin and begins with a capital, a
+    // digit or an opening mark; it holds small letters; its capitals, counted up to 2.
+    bool lineHigh_ = false;
+    bool lineSmallLetters_ = false;
+    uint8_t lineCapitals_ = 0;
+    // The word before the current one is a name (a capital, not first in its block) or
+    // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
+    bool previousWordNames_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;

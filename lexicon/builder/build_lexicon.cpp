@@ -293,7 +293,8 @@ void checkAbbreviationBytes(const Source &source, const Line &line, const std::s
 
 // The flags after the key, separated by blanks: "case" (the first letter's case as written
 // counts: the key misses with the other case), "end" (the word ends a sentence before a
-// capital) and "roman" (it does too, except before a Roman numeral).
+// capital), "roman" (it does too, except before a Roman numeral) and "firm" (it does so
+// only after a name or "y").
 void parseAbbreviationFlags(const Source &source, const Line &line, const std::string &field,
                             AbbreviationKey &key) {
     uint8_t reported = 0;
@@ -314,8 +315,11 @@ void parseAbbreviationFlags(const Source &source, const Line &line, const std::s
             reported |= kAbbreviationEndsSentence;
         } else if (word == "roman") {
             reported |= kAbbreviationBeforeRoman;
+        } else if (word == "firm") {
+            reported |= kAbbreviationAfterName;
         } else {
-            failAt(source, line.number, "unknown flag \"%s\"; the flags are case, end and roman", word.c_str());
+            failAt(source, line.number, "unknown flag \"%s\"; the flags are case, end, roman and firm",
+                   word.c_str());
         }
         at = to;
     }
@@ -453,21 +457,23 @@ std::string emitAbbreviations(const std::string &sourcePath, const AbbreviationL
     for (int length = 1; length <= kAbbreviationKeyMax; ++length)
         perLength += formatted(" %d", layout.perLength[length]);
     std::string out;
-    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0;
+    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0, afterName = 0;
     for (const AbbreviationKey &key : layout.keys) {
         const uint8_t either = uint8_t((key.flags & 0x0F) | smallHalf(key.flags));
         capitalOnly += (smallHalf(key.flags) & kAbbreviationMisses) != 0;
         smallOnly += (key.flags & kAbbreviationMisses) != 0;
         endsSentence += (either & kAbbreviationEndsSentence) != 0;
         beforeRoman += (either & kAbbreviationBeforeRoman) != 0;
+        afterName += (either & kAbbreviationAfterName) != 0;
     }
     appendBanner(out, "abbreviations", sourcePath,
                  {formatted("%zu keys; keys per length 1..8:%s; entry table %zu bytes;",
                             layout.keys.size(), perLength.c_str(), layout.entries.size()),
                   formatted("%zu groups in use (%s);", layout.openers.size(),
                             openerList(layout.openers).c_str()),
-                  formatted("flags: %d capital only, %d small only, %d ending sentences, %d before Roman numerals.",
-                            capitalOnly, smallOnly, endsSentence, beforeRoman)});
+                  formatted("flags: %d capital only, %d small only, %d ending sentences, %d before Roman numerals, "
+                            "%d after names.",
+                            capitalOnly, smallOnly, endsSentence, beforeRoman, afterName)});
 
     appendByteTable(out, "Code of a key byte after the first; 0: outside the alphabet, never matches.",
                     "kCodes", layout.codes);

@@ -25,6 +25,8 @@ const std::vector<std::string> &wordPieces() {
         "dos:", "(nota)", "\"cita.\"", "'x'", "\x93hola\x94", "[1]", "u.s.w.", "Hola.Adios", "5.", "A.",
         "ex.", "nota).", "\x01", "\x7F", "\x81", "\x0B", "\x8E", "\x9D", "\xA0", "!", ".", "?", ":", ";",
         "...", "?!", "\xB0", "\xB2", "\xD7", "\xF7", "tabla|x", "#x", "~", "\x85", "\x96", "\x97",
+        "\x95", "*", "\xB7", "-", "--", "1.", "12.", "2.3.", "4)", "3.\xBA", "Art.", "Art\xED" "culo", "C\xEDa.",
+        "Hnos.", "Garc\xEDa", "T\xCDTULO",
         std::string(255, 'b'), std::string(256, 'c') + ".", std::string(257, 'd'), std::string(300, 'e') + ";",
     };
     return kWords;
@@ -34,7 +36,7 @@ const std::vector<std::string> &wordPieces() {
 const std::vector<std::string> &gapPieces() {
     static const std::vector<std::string> kGaps = {
         " ", " ", " ", " ", " ", "  ", "\xA0", "\t", "\n", "\r\n", "\r", "\n\n", " \n \n", "\r\n\r\n",
-        "    ", " \xA0 ", "\n ", " \n", "\t\t",
+        "    ", " \xA0 ", "\n ", " \n", "\t\t", "\n\t", "\n  ", "\r\n ",
     };
     return kGaps;
 }

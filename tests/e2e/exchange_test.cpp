@@ -290,7 +290,7 @@ TEST_F(Exchange, ABlockThatIsCompleteGoesOutWithoutWaitingForMoreText) {
 
 TEST_F(Exchange, AnEmptySentenceInTheMiddleDoesNotEndTheText) {
     // A word of 300 bytes is dropped, so the sentence it ends is empty.
-    host.feed(std::string(300, 'a') + "; 5 y seis.");
+    host.feed(std::string(300, 'a') + ";\n5 y seis.");
     auto messages = collectMessages(host, handle);
     std::string text;
     for (auto &m : messages) text += m.text;

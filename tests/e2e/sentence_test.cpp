@@ -80,4 +80,37 @@ INSTANTIATE_TEST_SUITE_P(Lexicon, SentenceEnds, testing::Values(
     Split{"Lo firma el Dr. J. R. Ruiz, de la Cdad. de M\xE9xico.",
           "Lo firma el Dr. J. R. Ruiz, de la Cdad. de M\xE9xico."}));
 
+// Laid-out text: lists, labels, headings, attributions set off by TABs, company forms.
+INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
+    // A list number first on its line, after a bullet or a label, ends nothing.
+    Split{"\x95 1. Busca ayuda.\n\x95 2. Come bien.", "\x95 1. Busca ayuda. | \x95 2. Come bien."},
+    Split{"Art. 1. La asociaci\xF3n se llama Camino.", "Art. 1. La asociaci\xF3n se llama Camino."},
+    Split{"Vinieron 3. Luego 12.", "Vinieron 3. | Luego 12."},
+    // A line end before a bullet, a dash item, a list number or a lettered item.
+    Split{"Lista\n\x95 Pan\n\x95 Leche", "Lista | \x95 Pan | \x95 Leche"},
+    Split{"Pasos:\n1. Apague\n2. Espere", "Pasos: | 1. Apague | 2. Espere"},
+    Split{"Tiene derecho a:\na) Votar.\nb) Hablar.", "Tiene derecho a: | a) Votar. | b) Hablar."},
+    Split{"Requisitos\n\x96 Ser mayor\n\x96 Pagar", "Requisitos | \x96 Ser mayor | \x96 Pagar"},
+    Split{"fue de\n120. Luego", "fue de\n120. | Luego"},
+    // After a bulleted line, unless a small letter goes on with the item.
+    Split{"\x95 Lleve el carnet\ny el seguro.\n\x95 Salga", "\x95 Lleve el carnet\ny el seguro. | \x95 Salga"},
+    Split{"\x95 Pan\nAl final, caf\xE9.", "\x95 Pan | Al final, caf\xE9."},
+    // A short line without a final mark: a heading, a letterhead, a headline.
+    Split{"AVISO\nMa\xF1" "ana no hay agua.", "AVISO | Ma\xF1" "ana no hay agua."},
+    Split{"Plaza Mayor, 9\n42002 Soria", "Plaza Mayor, 9 | 42002 Soria"},
+    Split{"Vivo en\nMadrid.", "Vivo en\nMadrid."},
+    Split{"La reuni\xF3n\nse aplaz\xF3.", "La reuni\xF3n\nse aplaz\xF3."},
+    Split{"Fin.\nNunca volvieron\nSeguimos.", "Fin. | Nunca volvieron | Seguimos."},
+    Split{"Atentamente,\nLuis", "Atentamente, | Luis"},
+    // A TAB is a blank after a mark.
+    Split{"No hay nada m\xE1s.\n\t\t-- \xC9mile Chartier", "No hay nada m\xE1s. | -- \xC9mile Chartier"},
+    // A colon before a digit ends a sentence only at a line end.
+    Split{"Pin-Priority: 1001", "Pin-Priority: 1001"},
+    Split{"Valores:\n0 apaga", "Valores: | 0 apaga"},
+    // Company forms end their sentence after a name, and abbreviate before one.
+    Split{"Es de P\xE9rez y C\xED" "a. Abre a las ocho.", "Es de P\xE9rez y C\xED" "a. | Abre a las ocho."},
+    Split{"Lo hace Garc\xED" "a Hnos. Reparten hoy.", "Lo hace Garc\xED" "a Hnos. | Reparten hoy."},
+    Split{"La C\xED" "a. Telef\xF3nica lleg\xF3.", "La C\xED" "a. Telef\xF3nica lleg\xF3."},
+    Split{"La empresa Hnos. Ruiz gan\xF3.", "La empresa Hnos. Ruiz gan\xF3."}));
+
 }  // namespace

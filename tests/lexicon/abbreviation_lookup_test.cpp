@@ -57,6 +57,7 @@ TEST(AbbreviationLookup, ReportsTheFlagsOfEverySourceKey) {
         uint8_t expected = 0;
         if (key.flags.find("end") != std::string::npos) expected |= kAbbreviationEndsSentence;
         if (key.flags.find("roman") != std::string::npos) expected |= kAbbreviationBeforeRoman;
+        if (key.flags.find("firm") != std::string::npos) expected |= kAbbreviationAfterName;
         EXPECT_EQ(work.lastFlags, expected) << "line " << key.line << ": " << key.text;
     }
 }

@@ -76,7 +76,7 @@ const BadList kBadLists[] = {
     {"abbreviations", "pp.\tcase\npp.\tend\n", 2, "once case and accents are folded"},
     {"abbreviations", "S.\tcase\ns.\n", 2, "once case and accents are folded"},
     {"abbreviations", "S.\tcase\nS.\tcase end\n", 2, "once case and accents are folded"},
-    {"abbreviations", "etc.\tend\nSr.\tcapital\n", 2, "unknown flag \"capital\"; the flags are case, end and roman"},
+    {"abbreviations", "etc.\tend\nSr.\tcapital\n", 2, "unknown flag \"capital\"; the flags are case, end, roman and firm"},
     {"abbreviations", "1.\tcase\n", 1, "the flag case needs a key that begins with a letter"},
     {"abbreviations", "\tend\n", 1, "a TAB before the key"},
     {"abbreviations", "etc.\nExcmosxy.\n", 2, "key length 9"},
@@ -145,14 +145,14 @@ TEST(LexiconBuilderOutput, WritesBannerSummaryAndTablesForAGoodList) {
 
 TEST(LexiconBuilderOutput, CountsAndWritesTheFlagsOfEachKey) {
     const BuilderRun run = runBuilder("abbreviations",
-                                      "etc.\tend\nA.\tcase\npp.\tcase\nEE.UU.\tcase end\nSr.\ns.\tcase  roman\n", "flags");
+                                      "etc.\tend\nA.\tcase\npp.\tcase\nEE.UU.\tcase end\nSr.\tfirm\ns.\tcase  roman\n", "flags");
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.output.find("flags: 2 capital only, 2 small only, 2 ending sentences, 1 before Roman numerals."),
+    EXPECT_NE(run.output.find("flags: 2 capital only, 2 small only, 2 ending sentences, 1 before Roman numerals, 1 after names."),
               std::string::npos)
         << run.output.substr(0, 400);
     // In entry order: A. and s. (length 2), pp. and Sr. (length 3, groups p and s), etc.,
     // EE.UU.; the low half for a capital first letter, the high half for others, 1 a miss.
-    EXPECT_NE(run.output.find("const uint8_t kFlags[6] = {\n    16, 129, 1, 0, 68, 20,\n};"), std::string::npos)
+    EXPECT_NE(run.output.find("const uint8_t kFlags[6] = {\n    16, 129, 1, 34, 68, 20,\n};"), std::string::npos)
         << run.output.substr(run.output.find("kFlags"), 200);
 }
 

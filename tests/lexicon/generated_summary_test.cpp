@@ -47,7 +47,7 @@ TEST(GeneratedSummary, AbbreviationBannerMatchesTheTables) {
               std::string::npos) << summary;
     EXPECT_NE(summary.find(std::to_string(groupsInUse(kAbbreviationLexicon.groups)) + " groups in use"),
               std::string::npos) << summary;
-    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0;
+    int capitalOnly = 0, smallOnly = 0, endsSentence = 0, beforeRoman = 0, afterName = 0;
     for (int entry = 0; entry < total; ++entry) {
         const uint8_t capital = kAbbreviationLexicon.flags[entry] & 0x0F;
         const uint8_t small = uint8_t(kAbbreviationLexicon.flags[entry] >> kAbbreviationFlagsOfSmall);
@@ -55,10 +55,12 @@ TEST(GeneratedSummary, AbbreviationBannerMatchesTheTables) {
         smallOnly += (capital & kAbbreviationMisses) != 0;
         endsSentence += ((capital | small) & kAbbreviationEndsSentence) != 0;
         beforeRoman += ((capital | small) & kAbbreviationBeforeRoman) != 0;
+        afterName += ((capital | small) & kAbbreviationAfterName) != 0;
     }
     EXPECT_NE(summary.find("flags: " + std::to_string(capitalOnly) + " capital only, " + std::to_string(smallOnly) +
                            " small only, " + std::to_string(endsSentence) + " ending sentences, " +
-                           std::to_string(beforeRoman) + " before Roman numerals."),
+                           std::to_string(beforeRoman) + " before Roman numerals, " +
+                           std::to_string(afterName) + " after names."),
               std::string::npos) << summary;
 }
 

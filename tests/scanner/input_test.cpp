@@ -158,6 +158,8 @@ const Ranges kOpenCh{{{0x22, 0x22}, {0x27, 0x27}, {0x41, 0x5A}, {0x60, 0x60}, {0
                       {0xBF, 0xD6}, {0xD8, 0xDE}}};
 bool altCh(int b) { return kWordCh.has(b) && b != 0x80 && b != 0x9F; }
 bool blankCh(int b) { return b == 0x20 || b == 0xA0; }
+// The gap after a mark takes TABs too.
+bool gapCh(int b) { return blankCh(b) || b == '\t'; }
 
 std::string byte(int b) { return std::string(1, char(b)); }
 // What a byte scanned alone leaves in the text of each text condition.
@@ -184,11 +186,11 @@ const Condition kConditions[] = {
     // After "x!" and a code that returns to the condition.
     {kAfterTerm, "x!\x1B\"", [](int b) -> std::string {
          if (kCloseCh.has(b)) return "x!" + byte(b);
-         if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
+         if (b == '\n' || gapCh(b) || b == 0x1B) return "x!";
          return "x!" + initialText(b);
      }},
     {kAfterTermGap, "x! \x1B\"", [](int b) -> std::string {
-         if (b == '\n' || blankCh(b) || b == 0x1B) return "x!";
+         if (b == '\n' || gapCh(b) || b == 0x1B) return "x!";
          if (kOpenCh.has(b)) return "x!" + byte(b);
          return "x! " + initialText(b);
      }},

@@ -37,11 +37,15 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     Case{"Hola. Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
     // No capital: the dropped blank comes back as one space.
     Case{"Hola. adios", "'Hola. adios' block 0+11/0+11=3 ->0"},
-    // After a colon or semicolon a capital does not end it and a digit does.
+    // After a colon or semicolon a capital does not end it, and a digit does only at the
+    // start of a line: within one it is what the colon introduces.
     Case{"Hola: Adios", "'Hola: Adios' block 0+11/0+11=3 ->0"},
-    Case{"Hola: 5", "'Hola:' block 0+6/0+5=0 ->1 | '5' block 6+1/5+1=3 ->0"},
+    Case{"Hola:\n5", "'Hola:' block 0+6/0+5=0 ->1 | '5' block 6+1/5+1=3 ->0"},
+    Case{"Hola: 5", "'Hola: 5' block 0+7/0+7=3 ->0"},
+    Case{"Hola: \n 5", "'Hola:' block 0+8/0+5=0 ->1 | '5' block 8+1/5+1=3 ->0"},
     Case{"uno; Dos", "'uno; Dos' block 0+8/0+8=3 ->0"},
-    Case{"uno; 2", "'uno;' block 0+5/0+4=0 ->1 | '2' block 5+1/4+1=3 ->0"},
+    Case{"uno;\r\n2", "'uno;' block 0+6/0+4=0 ->1 | '2' block 6+1/4+1=3 ->0"},
+    Case{"uno; 2", "'uno; 2' block 0+6/0+6=3 ->0"},
     Case{"Hola. 5", "'Hola. 5' block 0+7/0+7=3 ->0"},
     // A mark inside a word opens no decision.
     Case{"Hola.5", "'Hola.5' block 0+6/0+6=3 ->0"},
@@ -60,9 +64,12 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     // A blank line right after the mark ends the block before it, one after a gap after it.
     Case{"Hola.\x1B\"\n\nadios", "'Hola.' block 0+7/0+5=0 quote 5+2/5+0=0 ->1 | 'adios' block 9+5/5+5=3 ->0"},
     Case{"Hola.\n\x1B\"\n\nadios", "'Hola.' block 0+10/0+5=0 quote 6+2/5+0=0 ->1 | 'adios' block 10+5/5+5=3 ->0"},
-    // A no-break space is a blank after a mark; a TAB or a lone CR is not.
+    // A no-break space and a TAB are blanks after a mark; a lone CR is not. A TAB that
+    // ends no sentence comes back as one space, as the other blanks do.
     Case{"Hola.\xA0" "Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
-    Case{"Hola.\tAdios", "'Hola.Adios' block 0+11/0+10=3 ->0"},
+    Case{"Hola.\tAdios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
+    Case{"Hola.\tadios", "'Hola. adios' block 0+11/0+11=3 ->0"},
+    Case{"de \xE9l.\n\t\t-- A. S.", "'de \\xE9l.' block 0+9/0+6=0 ->1 | '-- A. S.' block 9+8/6+8=3 ->0"},
     Case{"Hola.\rAdios", "'Hola.Adios' block 0+11/0+10=3 ->0"},
     // Markers met while the decision is open open the next block, or join this one.
     Case{"Hola. \x1BR5" "Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+8/5+5=3 rate 6+3/5+0=5 ->0"},
@@ -302,10 +309,11 @@ TEST(WordLength, WordsAbove256BytesAreDropped) {
 }
 
 TEST(WordLength, ADroppedWordStillEndsItsSentence) {
-    // The semicolon sets the colon stop whatever the word's length: a digit then ends it.
+    // The semicolon sets the colon stop whatever the word's length: a digit on the next
+    // line then ends it.
     ScannerHarness harness;
     std::string word = std::string(299, 'a') + ";";
-    EXPECT_EQ(harness.scanAll(word + " 5"), "'' block 0+301/0+0=0 ->1 | '5' block 301+1/0+1=3 run 301+1/0+1=0 ->0");
+    EXPECT_EQ(harness.scanAll(word + "\n5"), "'' block 0+301/0+0=0 ->1 | '5' block 301+1/0+1=3 run 301+1/0+1=0 ->0");
 }
 
 // ---- The terminator read mode ------------------------------------------------------------
