@@ -5,7 +5,7 @@
 //   verbatim    a verbatim region (ESC /+ ... ESC /+) of 50 MB
 //   paragraph   10 MB of words without a sentence end
 //   escapes     100,000 escape codes in a row
-//   tag         an unfinished ESC \Prn= tag: 10 MB without its closing backslash
+//   tag         an unfinished ESC \Prn= tag: 10 MB on one line without its closing backslash
 //   blanks      a sentence end and 10 MB of blanks in one run
 //   spell       spell mode over 1 MB of prose
 //   pauses      1 MB read one byte at a time, "no text for now" before every byte
@@ -137,8 +137,9 @@ GeneratedText escapeRunAfterMark(const std::string &corpus, uint64_t size) {
 GeneratedText openTag(const std::string &corpus, uint64_t size) {
     GeneratedText t;
     t.prefix = "Inicio \x1B\\Prn=";
+    // A tag ends at its line's end or at an ESC: the whole body is one line of the tag.
     for (char c : corpus.substr(0, 1 << 16))
-        if (c != '\\') t.unit += c;
+        if (c != '\\' && c != '\n' && c != '\x1B') t.unit += c;
     t.bodyBytes = size;
     t.suffix = " fin.\n";
     return t;
@@ -290,7 +291,7 @@ int main(int argc, char **argv) {
          MB / 10, 1 * MB, "bytes"},
         {"escapes", "100,000 escape codes in a row", escapeRun, 10000, 100000, "codes"},
         {"markescapes", "100,000 escape codes right after a full stop", escapeRunAfterMark, 10000, 100000, "codes"},
-        {"tag", "an unfinished ESC \\Prn= tag: 10 MB without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},
+        {"tag", "an unfinished ESC \\Prn= tag: 10 MB on one line without its backslash", openTag, 1 * MB, 10 * MB, "bytes"},
         {"blanks", "a sentence end and 10 MB of blanks in one run", blankRun, 1 * MB, 10 * MB, "bytes"},
         {"spell", "spell mode over 1 MB of prose", spellProse, MB / 10, 1 * MB, "bytes"},
         {"pauses", "1 MB, \"no text for now\" before every byte", plainProse, MB / 10, 1 * MB, "bytes", true, 1},

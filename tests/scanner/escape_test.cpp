@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(NoMeaning, EscapeCase, testing::Values(
 INSTANTIATE_TEST_SUITE_P(UnclosedTags, EscapeCase, testing::Values(
     // A tag without its backslash ends at the end of its line, or at the next ESC, and what
     // follows is text again; its marker covers what it took.
-    Case{"Uno \x1B\\Rate=5 sin cerrar.\nDos.", "'Uno  Dos.' block 0+29/0+9=0 rate 4+20/4+0=5 ->1 | '' block 29+0/9+0=3 ->0"},
+    // A small letter after the line end: a capital would end the short line before it as a heading
+    Case{"Uno \x1B\\Rate=5 sin cerrar.\ndos.", "'Uno  dos.' block 0+29/0+9=0 rate 4+20/4+0=5 ->1 | '' block 29+0/9+0=3 ->0"},
     Case{"a\x1B\\Rate=5 x\r\nb", "'a b' block 0+14/0+3=3 rate 1+10/1+0=5 ->0"},
     Case{"a\x1B\\Foo\rbar\nc", "'a c' block 0+12/0+3=3 ->0"},
     Case{"a\x1B\\Foo\x1BR5b", "'ab' block 0+10/0+2=3 rate 6+3/1+0=5 ->0"},
