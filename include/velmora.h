@@ -178,10 +178,10 @@ typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
  * asked for first. */
 typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
 /* Slot 5: never called, must not be null. */
-/* Slot 6. text is NUL-terminated; reply is a 1024-byte area, all zeros on entry; *count is
- * 0 on entry. Store
+/* Slot 6. text is NUL-terminated; reply is a 1024-byte area; *count is 0 on entry. Store
  * the reply's length in *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or
- * anything else to stop. */
+ * anything else to stop. The area holds zeros wherever earlier hits claimed or the module
+ * wrote, so a count above what was written hands over zeros, which end the reply. */
 typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char *reply, uint16_t *count);
 
 /* ---- Entry points ------------------------------------------------------------------ */

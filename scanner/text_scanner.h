@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #ifndef yyFlexLexerOnce
 #include <FlexLexer.h>
@@ -316,6 +317,19 @@ private:
     bool plainVariants(char *copy, int32_t length, bool mayHoldCapital, char *reply, uint16_t &count);
     bool shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end, char *reply,
                     uint16_t count, ReplyUse use);
+    // A host that claims more reply bytes than it wrote would hand over whatever the area
+    // held before (an earlier answer); cleared, those bytes are zeros, and the first of
+    // them ends the reply. Most words were misses, and then there is nothing to clear.
+    void clearReplyArea() {
+        if (replyDirty_ == 0) return;
+        std::memset(replyArea_, 0, replyDirty_);
+        replyDirty_ = 0;
+    }
+    // The bytes a hit claims, or that its shaping wrote.
+    void noteReplyBytes(uint32_t bytes) {
+        if (bytes > kReplyAreaSize) bytes = kReplyAreaSize;
+        if (bytes > replyDirty_) replyDirty_ = bytes;
+    }
 
     void setCondition(int condition) { yy_start = 1 + 2 * condition; }
     Marker *addMarker(int32_t type, uint32_t inStart, uint32_t inLength, uint32_t outStart, uint32_t outLength,
@@ -328,6 +342,11 @@ private:
     HostResources resources_{};
     LookupFn lookupFn_ = nullptr;
     uintptr_t lookupData_ = 0;
+    // The area the host's look-up answers into, kept from word to word: zeros but for the
+    // first replyDirty_ bytes, which the last hit claimed or its shaping wrote. Only those
+    // are cleared before the next word is asked for, not the whole area.
+    char replyArea_[kReplyAreaSize] = {};
+    uint32_t replyDirty_ = 0;
     TextBuffer *outText_ = nullptr;
     MarkerList blockMarkers_{};
     MarkerList pendingMarkers_{};

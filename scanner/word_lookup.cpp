@@ -55,11 +55,6 @@ Frame frameOf(const char *reply, uint32_t length) {
     return Frame{0, 0, 0};
 }
 
-// A host that claims more reply bytes than it wrote would hand over whatever the area held
-// before (an earlier answer, or the stack); cleared before every question, those bytes are
-// zeros, and the first of them ends the reply.
-void clearReply(char *reply) { std::memset(reply, 0, kReplyAreaSize); }
-
 }  // namespace
 
 // Asks for copy[from, end): the byte at `end` is a NUL for the call and is put back after.
@@ -67,7 +62,6 @@ int32_t TextScanner::askHost(char *copy, int32_t from, int32_t end, char *reply,
     char kept = copy[end];
     copy[end] = '\0';
     count = 0;
-    clearReply(reply);
     int32_t answer = lookupFn_(lookupData_, copy + from, reply, &count);
     copy[end] = kept;
     return answer;
@@ -124,14 +118,12 @@ bool TextScanner::findVariant(char *copy, int32_t length, bool mayHoldCapital, c
 // token in lower case. The copy ends in its NUL already. The same calls as findVariant.
 bool TextScanner::plainVariants(char *copy, int32_t length, bool mayHoldCapital, char *reply, uint16_t &count) {
     count = 0;
-    clearReply(reply);
     Answer answer = classify(lookupFn_(lookupData_, copy, reply, &count));
     if (answer != Answer::kMiss) return answer == Answer::kHit;
     if (mayHoldCapital)
         for (int32_t i = 0; i < length; ++i)
             if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = char(copy[i] + ('a' - 'A'));
     count = 0;
-    clearReply(reply);
     return classify(lookupFn_(lookupData_, copy, reply, &count)) == Answer::kHit;
 }
 
@@ -142,6 +134,7 @@ bool TextScanner::plainVariants(char *copy, int32_t length, bool mayHoldCapital,
 // would not fit into the area with its NUL.
 bool TextScanner::shapeReply(const char *token, const char *copy, int32_t length, int32_t start, int32_t end,
                              char *reply, uint16_t count, ReplyUse use) {
+    noteReplyBytes(uint32_t(count) + 1u);
     if (count >= kReplyAreaSize) return false;
     reply[count] = '\0';
     // A NUL inside the reply ends it: the text must not hold one.
@@ -166,6 +159,7 @@ bool TextScanner::shapeReply(const char *token, const char *copy, int32_t length
     std::memcpy(reply, copy, lead);
     std::memcpy(reply + lead + body, token + end + 1, tail);
     reply[lead + body + tail] = '\0';
+    noteReplyBytes(lead + body + tail + 1);
     return true;
 }
 
@@ -180,11 +174,19 @@ bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, ui
     // The fast path has seen every byte of its words, and knows whether one is a capital.
     bool mayHoldCapital = !fastPathsEnabled() || !tokenCapitalsKnown_ || tokenHasCapital_;
     bool plain = fastPathsEnabled() && keepsStart(copy[0]) && keepsEnd(copy[n - 1]);
-    bool found = plain ? plainVariants(copy, n, mayHoldCapital, reply, count)
-                       : findVariant(copy, n, mayHoldCapital, reply, start, end, count);
-    bool hit = found && shapeReply(token, copy, n, start, end, reply, count, use);
+    // The host answers into the instance's own area, and a hit's text is copied out.
+    // Only a hit is read, and a hit ends the questions about a word: the bytes it claimed
+    // and those its shaping wrote are all that is cleared, before the next word's.
+    clearReplyArea();
+    char *area = replyArea_;
+    bool found = plain ? plainVariants(copy, n, mayHoldCapital, area, count)
+                       : findVariant(copy, n, mayHoldCapital, area, start, end, count);
+    bool hit = found && shapeReply(token, copy, n, start, end, area, count, use);
     hostRelease(resources_, copy);
     // The token's own bytes may hold a NUL (a pronunciation tag may); the text ends there.
-    if (hit) replyLength = uint32_t(std::strlen(reply));
+    if (hit) {
+        replyLength = uint32_t(std::strlen(area));
+        std::memcpy(reply, area, replyLength + 1);
+    }
     return hit;
 }

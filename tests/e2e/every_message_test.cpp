@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SummaryFirst, testing::Values(
     // The look-up replaces the whole second sentence by nothing: its word run goes out in
     // an empty text chunk.
     SummaryCase{"AWordLookedUpToNothing", "Hola. Linux", {{"linux", ""}}, 0xFFFF, VM_TAG_WORD_RUN, 2},
-    SummaryCase{"ABookmarkAfterTheLastSentence", "Hola. \x1BN7", {}, VM_DEFAULT_TAG_MASK, VM_TAG_BOOKMARK, 1}),
+    SummaryCase{"ABookmarkAfterTheLastSentence", "Hola. \x1BN7", {}, VM_DEFAULT_TAG_MASK, VM_TAG_BOOKMARK, 1},
+    // A read-mode code alone gives the host nothing: no message, only the end.
+    SummaryCase{"AReadModeCodeAlone", "\x1BM1", {}, VM_DEFAULT_TAG_MASK, VM_TAG_SUMMARY, 0}),
     [](const testing::TestParamInfo<SummaryCase> &info) { return std::string(info.param.name); });
 
 // ---- A run of sequences in a block without text ---------------------------------------

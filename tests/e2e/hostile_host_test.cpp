@@ -186,19 +186,20 @@ TEST(ChangedResources, WithoutAnInputCallbackNothingIsRead) {
     EXPECT_EQ(stdClose(handle), VM_OK);
 }
 
-// A look-up that claims more reply bytes than it wrote, after earlier questions about the
-// same word left its scratch in the area: the bytes it did not write are zeros, the first
-// of which ends the reply.
+// A look-up that claims more reply bytes than it wrote, after an earlier answer filled the
+// area further: the bytes it did not write are zeros, the first of which ends the reply.
 TEST(ForgedReplies, BytesClaimedButNotWrittenAddNothing) {
     FakeHost host;
-    host.setScribbleOnMiss(true);
-    host.lookupAnswer("dos", "ab");   // asked last: "Dos.", "Dos", "dos." miss first
-    host.forgeNextReplyCount(8);
+    host.lookupAnswer("uno", "xxxxxxxxxx");
+    host.lookupAnswer("dos", "ab");
+    // Questions: "uno" (a hit), "dos." (a miss), "dos" (a hit, which claims 8 bytes).
+    host.duringCallback(VM_SLOT_LOOKUP, 2, [&] { host.forgeNextReplyCount(8); });
     int32_t handle = host.open();
-    host.feed("Dos.");
+    host.feed("uno dos.");
     std::vector<Message> messages = collectMessages(host, handle);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "ab.");
+    EXPECT_EQ(messages[0].text, "xxxxxxxxxx ab.");
+    EXPECT_EQ(host.lookups(), (std::vector<std::string>{"uno", "dos.", "dos"}));
     EXPECT_EQ(stdClose(handle), VM_OK);
 }
 

@@ -202,10 +202,7 @@ int32_t VM_CALLBACK FakeHost::lookup(uintptr_t user, const char *text, char *rep
     auto code = host.codes_.find(word);
     if (code != host.codes_.end()) return code->second;
     auto found = host.replies_.find(word);
-    if (found == host.replies_.end()) {
-        if (host.scribble_) std::memset(reply, 'Z', 64);
-        return VM_LOOKUP_MISS;
-    }
+    if (found == host.replies_.end()) return VM_LOOKUP_MISS;
     std::memcpy(reply, found->second.data(), found->second.size());
     *count = uint16_t(found->second.size());
     if (host.forgeReply_) {

@@ -71,9 +71,6 @@ public:
     void clearLookups() { lookups_.clear(); }
     // Stores this count with the next hit instead of the reply's true length.
     void forgeNextReplyCount(uint16_t count) { forgedReply_ = count; forgeReply_ = true; }
-    // On every miss the look-up writes 'Z' over the start of the reply area, as a host that
-    // uses it for scratch does.
-    void setScribbleOnMiss(bool on) { scribble_ = on; }
 
     // ---- Call log --------------------------------------------------------------------
     // While on, every callback the module makes is written down, one line each, in order
@@ -139,7 +136,6 @@ private:
     std::map<std::string, int32_t> codes_;
     std::vector<std::string> lookups_;
     bool forgeReply_ = false;
-    bool scribble_ = false;
     uint16_t forgedReply_ = 0;
 
     bool logging_ = false;
