@@ -93,6 +93,14 @@ void splitChunk(const std::string &text, std::vector<KeptByte> &kept, std::vecto
     }
 }
 
+// The index of the first code that ends after `position`: codes are in text order and do
+// not overlap.
+size_t firstCodeEndingAfter(const std::vector<InputCode> &codes, size_t position) {
+    return size_t(std::upper_bound(codes.begin(), codes.end(), position,
+                                   [](size_t p, const InputCode &code) { return p < code.end; }) -
+                  codes.begin());
+}
+
 struct InputByte {
     unsigned char byte;
     size_t position;   // in the input
@@ -102,7 +110,7 @@ struct InputByte {
 std::vector<InputByte> inputText(const std::string &input, size_t start, size_t end,
                                  const std::vector<InputCode> &codes) {
     std::vector<InputByte> bytes;
-    size_t next = 0;
+    size_t next = firstCodeEndingAfter(codes, start);
     for (size_t p = start; p < end; ++p) {
         while (next < codes.size() && codes[next].end <= p) next++;
         if (next < codes.size() && !codes[next].verbatim && codes[next].start <= p) continue;
@@ -204,6 +212,10 @@ std::vector<InputCode> findInputCodes(const std::string &input) {
 }
 
 DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
+    return decodeChunk(chunk, input, findInputCodes(input));
+}
+
+DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes) {
     DecodedChunk decoded;
     std::vector<KeptByte> kept;
     std::vector<std::pair<size_t, size_t>> sequenceSpans;
@@ -214,14 +226,15 @@ DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
         start = std::min(input.size(), size_t(std::max(0, chunk.tags[0].inStart)));
         end = std::min(input.size(), start + size_t(std::max(0, chunk.tags[0].inLength)));
     }
-    std::vector<InputCode> codes = findInputCodes(input);
     std::vector<InputByte> source = inputText(input, start, end, codes);
     std::vector<long> from = alignWithInput(kept, source);
 
     decoded.inputUsed.assign(end - start, false);
-    for (const InputCode &code : codes)
+    for (size_t c = firstCodeEndingAfter(codes, start); c < codes.size() && codes[c].start < end; ++c) {
+        const InputCode &code = codes[c];
         for (size_t p = std::max(code.start, start); p < std::min(code.end, end); ++p)
             if (!code.verbatim) decoded.inputUsed[p - start] = true;   // codes are never "dropped"
+    }
 
     decoded.textAt.assign(chunk.text.size() + 1, 0);
     size_t next = 0;         // next kept byte

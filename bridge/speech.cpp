@@ -138,30 +138,57 @@ EdgeBreaks takeEdgeBreaks(std::string &document) {
     return edges;
 }
 
-void putLittleEndian(FILE *file, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
+void putLittleEndian(std::string &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// The pauses of a text, in samples: enough of them can pass what a WAV file holds before
+// anything is spoken.
+uint64_t pauseSamples(const std::vector<BridgeChunk> &chunks, int sampleRate) {
+    uint64_t milliseconds = 0;
+    for (const BridgeChunk &chunk : chunks)
+        for (const BridgeTag &tag : chunk.tags)
+            if (tag.type == kTagPause) milliseconds += tag.value;
+    return milliseconds * uint64_t(sampleRate) / 1000;
+}
+
+std::string tooLong(uint64_t samples, int sampleRate) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the speech would take %.0f s, over the %.0f s (4 GB) that a WAV file can hold; nothing is written",
+                  double(samples) / sampleRate, double(kMaxWavSamples) / sampleRate);
+    return text;
 }
 
 }  // namespace
 
 bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate) {
-    FILE *file = std::fopen(path.c_str(), "wb");
+    if (samples.size() > kMaxWavSamples) return false;
+    bool toStdout = path == "-";
+    FILE *file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::fputs("RIFF", file);
-    putLittleEndian(file, 36 + dataBytes, 4);
-    std::fputs("WAVEfmt ", file);
-    putLittleEndian(file, 16, 4);
-    putLittleEndian(file, 1, 2);   // PCM
-    putLittleEndian(file, 1, 2);   // mono
-    putLittleEndian(file, uint32_t(sampleRate), 4);
-    putLittleEndian(file, uint32_t(sampleRate) * 2, 4);
-    putLittleEndian(file, 2, 2);
-    putLittleEndian(file, 16, 2);
-    std::fputs("data", file);
-    putLittleEndian(file, dataBytes, 4);
-    for (int16_t sample : samples) putLittleEndian(file, uint16_t(sample), 2);
-    bool ok = std::ferror(file) == 0;
+    std::string header = "RIFF";
+    putLittleEndian(header, 36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    putLittleEndian(header, 16, 4);
+    putLittleEndian(header, 1, 2);   // PCM
+    putLittleEndian(header, 1, 2);   // mono
+    putLittleEndian(header, uint32_t(sampleRate), 4);
+    putLittleEndian(header, uint32_t(sampleRate) * 2, 4);
+    putLittleEndian(header, 2, 2);
+    putLittleEndian(header, 16, 2);
+    header += "data";
+    putLittleEndian(header, dataBytes, 4);
+    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    std::string block;
+    for (size_t at = 0; ok && at < samples.size(); at += 65536) {
+        block.clear();
+        for (size_t i = at; i < std::min(samples.size(), at + 65536); ++i) putLittleEndian(block, uint16_t(samples[i]), 2);
+        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    }
+    if (toStdout) return std::fflush(file) == 0 && ok && std::ferror(file) == 0;
+    ok = ok && std::ferror(file) == 0;
     return std::fclose(file) == 0 && ok;
 }
 
@@ -173,6 +200,10 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         result.error = "espeak-ng could not start (is espeak-ng-data installed?)";
         return result;
     }
+    if (pauseSamples(chunks, rate) > kMaxWavSamples) {
+        result.error = tooLong(pauseSamples(chunks, rate), rate);
+        return result;
+    }
     Recording out;
     out.sampleRate = rate;
     recording = &out;
@@ -182,8 +213,9 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         result.error = "espeak-ng has no Spanish voice \"es\"";
         return result;
     }
-    SsmlWriter writer(markNames);
+    SsmlWriter writer(markNames, SsmlProfile::EspeakNg);
     writer.leaveOutVoices();
+    writer.leaveOutTones();
     std::string voice = "es";
     for (const BridgeChunk &chunk : chunks) {
         std::string document = writer.write(chunk, input);
@@ -192,8 +224,8 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         EdgeBreaks edges = takeEdgeBreaks(document);
         appendSilence(out, edges.leading);
         uint32_t kind = chunkKind(chunk);
-        if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), 100);
-        else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), 200);
+        if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), kBeepMilliseconds);
+        else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), kToneMilliseconds);
         if (kind == kKindText || document.find("<mark") != std::string::npos) {
             out.callStart = out.samples.size();
             espeak_ERROR synthesized = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER, 0,
@@ -204,6 +236,10 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
             }
         }
         appendSilence(out, edges.trailing);
+        if (out.samples.size() > kMaxWavSamples) {
+            result.error = tooLong(out.samples.size(), rate);
+            break;
+        }
     }
     recording = nullptr;
     if (!result.error.empty()) return result;

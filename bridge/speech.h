@@ -23,11 +23,16 @@ struct SpeechResult {
     std::vector<SpokenMark> marks;
 };
 
-// Speaks the chunks of one text into a 16-bit mono WAV file at `wavPath`. `input` is the
+// Speaks the chunks of one text into a 16-bit mono WAV file at `wavPath` ("-": standard
+// output). A text whose speech a WAV file cannot hold is refused with an error. `input` is the
 // text the module read; `markNames` as for SsmlWriter. Beeps and tones, which an engine
 // has no voice for, are written as short sine tones.
 SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
                          const std::vector<std::string> *markNames, const std::string &wavPath);
 
-// A 16-bit mono WAV file.
+// The most samples a 16-bit WAV file holds: its sizes are 32-bit numbers.
+constexpr uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
+
+// A 16-bit mono WAV file; `path` "-" is standard output. False, with nothing written, when
+// the samples are more than a WAV file can hold.
 bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate);

@@ -1,7 +1,9 @@
 #include "ssml_out.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "code_pages.h"
@@ -97,6 +99,22 @@ std::string toneDataUri(int frequency, int milliseconds) {
     return "data:audio/wav;base64," + base64(wav);
 }
 
+// Measured with espeak-ng 1.51's Spanish voice (median pitch of a sentence, RMS of its
+// voiced frames): its pitch scale is not the pitch itself, 0 % of it is the lowest it goes
+// (-34 %) and 200 % the highest (+66 %), so each level is the value that gives the
+// documented change; level 1 also narrows the range, which brings the median below what
+// the scale alone reaches. Its volume is linear amplitude up to 300 %, where it stops
+// (+8 dB), so levels 8 and 9 fall short of +9 and +12 dB.
+std::string espeakPitchValue(int level) {
+    static const char *const kValues[10] = {"", "0%", "15%", "48%", "77%", "100%", "120%", "139%", "153%", "168%"};
+    return kValues[std::min(9, std::max(1, level))];
+}
+
+std::string espeakVolumeValue(int level) {
+    static const char *const kValues[10] = {"", "25%", "35%", "50%", "70%", "100%", "141%", "200%", "250%", "300%"};
+    return kValues[std::min(9, std::max(1, level))];
+}
+
 std::string SsmlWriter::markName(uint32_t number) const {
     if (markNames_ != nullptr && number >= 1 && number <= markNames_->size()) return (*markNames_)[number - 1];
     return std::to_string(number);
@@ -105,9 +123,15 @@ std::string SsmlWriter::markName(uint32_t number) const {
 // The settings in force as a <prosody> start tag, or nothing when they are the defaults.
 std::string SsmlWriter::prosodyOpening() const {
     std::string attributes;
+    bool espeak = profile_ == SsmlProfile::EspeakNg;
     if (settings_.rate != kDefaultLevel) attributes += " rate=\"" + percent(rateFactorOf(settings_.rate) * 100, false) + "\"";
-    if (settings_.pitch != kDefaultLevel) attributes += " pitch=\"" + percent(pitchPercentOf(settings_.pitch), true) + "\"";
-    if (settings_.volume != kDefaultLevel) attributes += " volume=\"" + decibels(volumeDecibelsOf(settings_.volume)) + "\"";
+    if (settings_.pitch != kDefaultLevel)
+        attributes += " pitch=\"" +
+                      (espeak ? espeakPitchValue(settings_.pitch) : percent(pitchPercentOf(settings_.pitch), true)) + "\"" +
+                      (espeak && settings_.pitch <= 1 ? " range=\"50%\"" : "");
+    if (settings_.volume != kDefaultLevel)
+        attributes += " volume=\"" +
+                      (espeak ? espeakVolumeValue(settings_.volume) : decibels(volumeDecibelsOf(settings_.volume))) + "\"";
     return attributes.empty() ? "" : "<prosody" + attributes + ">";
 }
 
@@ -135,13 +159,22 @@ std::string SsmlWriter::tagElement(const BridgeTag &tag) {
 std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
     uint32_t summary = chunk.tags[0].value;
     int digit = digitOf(summary);
-    switch (summary & 0xFF) {
+    uint32_t kind = summary & 0xFF;
+    switch (kind) {
         case kKindBeep:
-            return "<audio src=\"" + toneDataUri(beepFrequency(digit), 100) + "\"><desc>beep " + std::to_string(digit) +
-                   "</desc></audio>";
-        case kKindTone:
-            return "<audio src=\"" + toneDataUri(toneFrequency(digit), 200) + "\"><desc>tone " + std::to_string(digit) +
-                   "</desc></audio>";
+        case kKindTone: {
+            bool beep = kind == kKindBeep;
+            int frequency = beep ? beepFrequency(digit) : toneFrequency(digit);
+            int milliseconds = beep ? kBeepMilliseconds : kToneMilliseconds;
+            std::string name = (beep ? "beep " : "tone ") + std::to_string(digit);
+            // espeak-ng reads a data: address aloud; it hears the tone's length as silence.
+            if (profile_ == SsmlProfile::EspeakNg)
+                return (toneBreaks_ ? "<break time=\"" + std::to_string(milliseconds) + "ms\"/>" : std::string()) +
+                       "<!-- " + name + ": " + std::to_string(frequency) + " Hz, " + std::to_string(milliseconds) +
+                       " ms -->";
+            // No text inside: an engine that cannot play it says nothing in its place.
+            return "<audio src=\"" + toneDataUri(frequency, milliseconds) + "\"><!-- " + name + " --></audio>";
+        }
         case kKindArticulation: return "<!-- articulation " + xmlEscaped(chunk.text) + " -->";
         case kKindName: return "<!-- name code " + xmlEscaped(utf8FromWindows1252(chunk.text)) + " -->";
         case kKindReset: settings_ = Settings(); return "<!-- reset to defaults -->";
@@ -149,8 +182,64 @@ std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
     }
 }
 
-std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input) {
-    if (chunk.tags.empty()) return std::string(kSpeakOpen) + "</speak>";
+namespace {
+
+// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
+// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
+size_t closingPunctuationAt(const std::string &utf8, size_t at) {
+    static const char *const kClosing[] = {".", ",", ";", ":", "!", "?", ")", "]", "}", "\"", "'",
+                                           "\xE2\x80\xA6", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+    for (const char *mark : kClosing) {
+        size_t length = std::strlen(mark);
+        if (utf8.compare(at, length, mark) == 0) return length;
+    }
+    return 0;
+}
+
+// espeak-ng, in SSML mode, names a full stop that ends an utterance after a closing quote,
+// a bracket or a blank («Esperad un momento». gives "punto"), though not one before them:
+// the stop goes before them. The text keeps its length, so places after it hold.
+void stopBeforeClosingMarks(std::string &utf8) {
+    static const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+    size_t end = utf8.find_last_not_of(' ');
+    if (end == std::string::npos || utf8[end] != '.' || (end > 0 && utf8[end - 1] == '.')) return;
+    size_t start = end;
+    for (bool found = true; found;) {
+        found = start > 0 && utf8[start - 1] == ' ';   // spelled letters end with a blank
+        if (found) {
+            --start;
+            continue;
+        }
+        for (const char *closer : kClosers) {
+            size_t length = std::strlen(closer);
+            if (start >= length && utf8.compare(start - length, length, closer) == 0) {
+                start -= length;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (start == end) return;
+    utf8.erase(end, 1);
+    utf8.insert(start, 1, '.');
+}
+
+}  // namespace
+
+const std::vector<InputCode> &SsmlWriter::codesOf(const std::string &input) {
+    if (codesInput_ != &input || codesInputSize_ != input.size()) {
+        codes_ = findInputCodes(input);
+        codesInput_ = &input;
+        codesInputSize_ = input.size();
+    }
+    return codes_;
+}
+
+// The words as the engine is to say them. Spoken forms that SSML has elements for go here.
+std::string SsmlWriter::spokenText(const std::string &utf8) const { return xmlEscaped(utf8); }
+
+std::string SsmlWriter::content(const BridgeChunk &chunk, const std::string &input) {
+    if (chunk.tags.empty()) return "";
     const BridgeTag &summary = chunk.tags[0];
     uint32_t letter = (summary.value >> 16) & 0xFF, number = summary.value >> 24;
     if (letter == 1 || letter == 2) settings_.speakerLetter = letter == 1 ? 'M' : 'F';
@@ -163,34 +252,54 @@ std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input
         for (size_t i = 1; i < chunk.tags.size(); ++i) body += tagElement(chunk.tags[i]);
         body += standalone(chunk);
     } else {
-        DecodedChunk decoded = decodeChunk(chunk, input);
+        DecodedChunk decoded = decodeChunk(chunk, input, codesOf(input));
         std::map<size_t, std::vector<const BridgeTag *>> at;
         for (size_t i = 1; i < chunk.tags.size(); ++i) {
             long p = std::max(0L, std::min(long(chunk.text.size()), chunkPosition(chunk, chunk.tags[i])));
-            at[decoded.textAt[size_t(p)]].push_back(&chunk.tags[i]);
+            size_t offset = decoded.textAt[size_t(p)];
+            for (size_t length; (length = closingPunctuationAt(decoded.utf8, offset)) != 0;) offset += length;
+            at[offset].push_back(&chunk.tags[i]);
         }
+        if (profile_ == SsmlProfile::EspeakNg) stopBeforeClosingMarks(decoded.utf8);
         std::string prosody = prosodyOpening();
         body += prosody;
-        size_t written = 0;
+        size_t written = 0, opened = body.size();   // where the <prosody> in force ends
         for (auto &[offset, tags] : at) {
-            body += xmlEscaped(decoded.utf8.substr(written, offset - written));
+            body += spokenText(decoded.utf8.substr(written, offset - written));
             written = offset;
             // The settings that change at one place give one new <prosody>, and the marks
             // and breaks there go inside it, before the word they stand before.
             std::string elements;
             for (const BridgeTag *tag : tags) elements += tagElement(*tag);
             if (prosodyOpening() != prosody) {
-                if (!prosody.empty()) body += "</prosody>";
+                // A <prosody> with nothing in it yet is replaced, not closed.
+                if (body.size() == opened) body.resize(opened - prosody.size());
+                else if (!prosody.empty()) body += "</prosody>";
                 prosody = prosodyOpening();
                 body += prosody;
+                opened = body.size();
             }
             body += elements;
         }
-        body += xmlEscaped(decoded.utf8.substr(written));
-        if (!prosody.empty()) body += "</prosody>";
+        std::string rest = spokenText(decoded.utf8.substr(written));
+        if (rest.empty() && body.size() == opened) body.resize(opened - prosody.size());
+        else if (body += rest, !prosody.empty()) body += "</prosody>";
     }
-    std::string voice = std::string("<voice gender=\"") + (settings_.speakerLetter == 'F' ? "female" : "male") +
-                        "\" variant=\"" + std::to_string(settings_.speakerNumber) + "\">";
-    if (!voiceElements_) return kSpeakOpen + body + "</speak>";
-    return kSpeakOpen + voice + body + "</voice></speak>";
+    if (!voiceElements_) return body;
+    return std::string("<voice gender=\"") + (settings_.speakerLetter == 'F' ? "female" : "male") + "\" variant=\"" +
+           std::to_string(settings_.speakerNumber) + "\">" + body + "</voice>";
+}
+
+std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input) {
+    return kSpeakOpen + content(chunk, input) + "</speak>";
+}
+
+std::string SsmlWriter::documentStart() { return std::string(kSpeakOpen) + "\n"; }
+std::string SsmlWriter::documentEnd() { return "</speak>\n"; }
+
+std::string SsmlWriter::part(const BridgeChunk &chunk, const std::string &input) {
+    std::string inside = content(chunk, input);
+    if (chunkKind(chunk) != kKindText) return inside + "\n";
+    const char *element = chunk.endsParagraph ? "p" : "s";
+    return std::string("<") + element + ">" + inside + "</" + element + ">\n";
 }

@@ -26,6 +26,7 @@ std::vector<BridgeChunk> chunksOf(const std::vector<ReceivedMessage> &messages) 
         if (message.result != 0) continue;
         BridgeChunk chunk;
         chunk.text = message.text;
+        chunk.endsParagraph = message.end == ChunkEnd::BlankLine;
         for (const ReceivedTag &tag : message.tags)
             chunk.tags.push_back({tag.type, tag.inStart, tag.inLength, tag.outStart, tag.outLength, tag.value});
         chunks.push_back(chunk);
@@ -82,10 +83,16 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
     std::vector<BridgeChunk> chunks = chunksOf(messages);
     const std::vector<std::string> *markNames = source ? &source->input.markNames : nullptr;
     if (options.ssmlOutput) {
-        SsmlWriter writer(markNames);
-        for (const BridgeChunk &chunk : chunks) std::printf("%s\n", writer.write(chunk, text).c_str());
+        SsmlWriter writer(markNames, options.genericSsml ? SsmlProfile::Generic : SsmlProfile::EspeakNg);
+        std::string out = options.ssmlLines ? "" : SsmlWriter::documentStart();
+        for (const BridgeChunk &chunk : chunks)
+            out += options.ssmlLines ? writer.write(chunk, text) + "\n" : writer.part(chunk, text);
+        if (!options.ssmlLines) out += SsmlWriter::documentEnd();
+        std::fwrite(out.data(), 1, out.size(), stdout);
     }
     if (!options.speakPath.empty()) {
+        // With the WAV on standard output, what is said about it goes to standard error.
+        FILE *report = options.speakPath == "-" ? stderr : stdout;
         SpeechResult speech = speakChunks(chunks, text, markNames, options.speakPath);
         if (!speech.ok) {
             error(speech.error);
@@ -93,14 +100,15 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         }
         for (const SpokenMark &mark : speech.marks) {
             if (json)
-                std::printf("{\"bookmark\":%u,\"name\":%s,\"seconds\":%.3f}\n", unsigned(mark.number),
-                            jsonQuoted(mark.name).c_str(), mark.seconds);
+                std::fprintf(report, "{\"bookmark\":%u,\"name\":%s,\"seconds\":%.3f}\n", unsigned(mark.number),
+                             jsonQuoted(mark.name).c_str(), mark.seconds);
             else
-                std::printf("speech: bookmark %u (%s) at %.3f s\n", unsigned(mark.number), mark.name.c_str(),
-                            mark.seconds);
+                std::fprintf(report, "speech: bookmark %u (%s) at %.3f s\n", unsigned(mark.number), mark.name.c_str(),
+                             mark.seconds);
         }
         if (!json)
-            std::printf("speech: %s, %.3f s\n", options.speakPath.c_str(), double(speech.samples) / speech.sampleRate);
+            std::fprintf(report, "speech: %s, %.3f s\n", options.speakPath.c_str(),
+                         double(speech.samples) / speech.sampleRate);
     }
     if (!options.htmlPath.empty()) {
         ReportSource report;

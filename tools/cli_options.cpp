@@ -109,11 +109,21 @@ bool setInput(CliOptions &options, const std::string &value, std::string &error)
 }
 
 bool setOutput(CliOptions &options, const std::string &value, std::string &error) {
-    if (value == "ssml" || value == "messages") {
-        options.ssmlOutput = value == "ssml";
+    if (value == "ssml" || value == "ssml-lines" || value == "messages") {
+        options.ssmlOutput = value != "messages";
+        options.ssmlLines = value == "ssml-lines";
         return true;
     }
-    error = "--output takes messages or ssml, not '" + value + "'";
+    error = "--output takes messages, ssml or ssml-lines, not '" + value + "'";
+    return false;
+}
+
+bool setSsmlProfile(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "espeak-ng" || value == "generic") {
+        options.genericSsml = value == "generic";
+        return true;
+    }
+    error = "--ssml-profile takes espeak-ng or generic, not '" + value + "'";
     return false;
 }
 #endif
@@ -191,12 +201,19 @@ const std::vector<OptionSpec> kOptions = {
      "in the document",
      Completion::Choices, {"text", "ssml"}, setInput},
     {"--output", 0, "FORMAT", kBridge,
-     "messages (default), or ssml: each chunk as an SSML document, one per\n"
-     "line, instead of the messages",
-     Completion::Choices, {"messages", "ssml"}, setOutput},
+     "messages (default); ssml: the text as one SSML document, each chunk a\n"
+     "sentence (s), or a paragraph (p) where a blank line ended it; or\n"
+     "ssml-lines: each chunk as an SSML document of its own, one per line",
+     Completion::Choices, {"messages", "ssml", "ssml-lines"}, setOutput},
+    {"--ssml-profile", 0, "ENGINE", kBridge,
+     "the engine SSML out is for: espeak-ng (default; the forms espeak-ng\n"
+     "honours, a beep as a break of its length) or generic (SSML 1.1 as the\n"
+     "standard means it, a beep as <audio>)",
+     Completion::Choices, {"espeak-ng", "generic"}, setSsmlProfile},
     {"--speak", 0, "FILE", kBridge,
      "speak the chunks through espeak-ng (voice es) into the WAV file FILE\n"
-     "and print the time of every bookmark in it",
+     "(- for standard output, the bookmarks then on standard error) and print\n"
+     "the time of every bookmark in it",
      Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
          o.speakPath = v;
          return true;
@@ -408,6 +425,12 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
         }
         if (!option->apply(options, value, error)) return false;
     }
+#if defined(VELMORA_CLI_BRIDGE)
+    if (options.speakPath == "-" && options.ssmlOutput) {
+        error = "--speak - and --output ssml would both write to standard output";
+        return false;
+    }
+#endif
     return true;
 }
 

@@ -32,8 +32,10 @@ struct CliOptions {
     bool version = false;
     // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
     bool ssmlInput = false;                     // --input ssml
-    bool ssmlOutput = false;                    // --output ssml
-    std::string speakPath;                      // --speak FILE
+    bool ssmlOutput = false;                    // --output ssml or ssml-lines
+    bool ssmlLines = false;                     // --output ssml-lines: one document per chunk and line
+    bool genericSsml = false;                   // --ssml-profile generic (default espeak-ng)
+    std::string speakPath;                      // --speak FILE; "-": standard output
     std::string htmlPath;                       // --html FILE
 };
 

@@ -222,7 +222,7 @@ int run(const CliOptions &options) {
     if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
     bool quiet = false;
 #if defined(VELMORA_CLI_BRIDGE)
-    quiet = options.ssmlOutput;
+    quiet = options.ssmlOutput || options.speakPath == "-";   // standard output has the SSML or the WAV
 #endif
     if (!options.json && !quiet)
         std::printf("%s | %s, %s\n", firstLine(module.api().vers()).c_str(), name.c_str(),
