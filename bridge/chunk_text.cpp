@@ -138,15 +138,28 @@ std::vector<long> alignWithInput(const std::vector<KeptByte> &kept, const std::v
     // Beyond this the table would take too much memory; the text is then shown as the
     // module wrote it.
     if (n == 0 || m == 0 || n * m > 8000000) return from;
-    std::vector<uint16_t> best((n + 1) * (m + 1), 0);
+    std::vector<uint16_t> best;
     auto cell = [&](size_t i, size_t j) -> uint16_t & { return best[i * (m + 1) + j]; };
     auto formLength = [&](size_t i, size_t j) -> size_t {
-        std::string form = moduleForm(source[j].byte, kept[i].inRegion);
+        const std::string &form = moduleForm(source[j].byte, kept[i].inRegion);
         if (i + form.size() > n) return 0;
         for (size_t k = 0; k < form.size(); ++k)
             if (kept[i + k].byte != static_cast<unsigned char>(form[k])) return 0;
         return form.size();
     };
+    // Most chunks are their input converted, byte for byte (the input may go on with the
+    // blanks after the chunk): one walk finds that, and a match for every byte of the
+    // chunk is as long as a match can be.
+    for (size_t i = 0, j = 0;; j++) {
+        if (i == n) return from;
+        size_t length = j < m ? formLength(i, j) : 0;
+        if (length == 0) break;
+        from[i] = long(j);
+        for (size_t k = 1; k < length; ++k) from[i + k] = -2;
+        i += length;
+    }
+    from.assign(n, -1);
+    best.assign((n + 1) * (m + 1), 0);
     for (size_t i = n; i-- > 0;) {
         for (size_t j = m; j-- > 0;) {
             uint16_t value = std::max(cell(i + 1, j), cell(i, j + 1));

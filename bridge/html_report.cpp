@@ -187,7 +187,7 @@ std::string classesOf(uint8_t flags, bool dropped) {
 std::string bandText(const BridgeChunk &chunk, const ReportSource &source, const InputMap &map, size_t from,
                      size_t to) {
     const std::string &input = source.input;
-    DecodedChunk decoded = decodeChunk(chunk, input);
+    DecodedChunk decoded = decodeChunk(chunk, input, map.codes);
     size_t spanStart = size_t(std::max(0, chunk.tags[0].inStart));
     std::multimap<size_t, const BridgeTag *> badges;
     for (size_t i = 1; i < chunk.tags.size(); ++i)
@@ -248,10 +248,10 @@ std::string bandText(const BridgeChunk &chunk, const ReportSource &source, const
     return out;
 }
 
-std::string outputLine(const BridgeChunk &chunk, const std::string &input) {
+std::string outputLine(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes) {
     uint32_t kind = chunkKind(chunk);
     if (kind != kKindText) return "(" + summaryText(chunk.tags[0].value) + ")";
-    return escaped(decodeChunk(chunk, input).utf8);
+    return escaped(decodeChunk(chunk, input, codes).utf8);
 }
 
 const char *const kLegend[][2] = {
@@ -301,7 +301,7 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
                 "<span class=\"reason\">ends: " + escaped(reason) + "</span><span>" + escaped(summaryText(summary.value)) +
                 ", input " + span(summary.inStart, summary.inLength) + "</span></div>\n";
         page += "<div class=\"text\">" + bandText(chunk, source, map, from, to) + "</div>\n";
-        page += "<div class=\"out\">" + outputLine(chunk, source.input) + "</div></section>\n";
+        page += "<div class=\"out\">" + outputLine(chunk, source.input, map.codes) + "</div></section>\n";
         from = to;
     }
     page += "</body></html>\n";

@@ -1,5 +1,7 @@
 #include "module_forms.h"
 
+#include <vector>
+
 namespace {
 
 // The module's table for Windows-1252 bytes 0x80 to 0xFF: the code page 437 byte of the
@@ -18,7 +20,9 @@ const unsigned char kModuleTable[128] = {
 
 }  // namespace
 
-std::string moduleForm(unsigned char byte, bool inRegion) {
+namespace {
+
+std::string formOf(unsigned char byte, bool inRegion) {
     unsigned char converted = byte < 0x80 ? byte : kModuleTable[byte - 0x80];
     if (inRegion) return std::string(1, char(converted));
     if (converted == 0xE1) return "ss";
@@ -26,3 +30,15 @@ std::string moduleForm(unsigned char byte, bool inRegion) {
     if (converted < 0x0E || converted > 0xAF) return " ";
     return std::string(1, char(converted));
 }
+
+// Asked for every byte of every chunk: made once, before main.
+const std::vector<std::string> kForms = [] {
+    std::vector<std::string> forms;
+    for (int region = 0; region < 2; ++region)
+        for (int b = 0; b < 256; ++b) forms.push_back(formOf(static_cast<unsigned char>(b), region != 0));
+    return forms;
+}();
+
+}  // namespace
+
+const std::string &moduleForm(unsigned char byte, bool inRegion) { return kForms[(inRegion ? 256 : 0) + byte]; }

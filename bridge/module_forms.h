@@ -8,4 +8,4 @@
 // `inRegion` is the form inside alternate and verbatim regions (the table alone), else the
 // form with the expansions and blanks ("EUR" for the euro sign, "ss" for the sharp s, a
 // space for control bytes and graphics).
-std::string moduleForm(unsigned char byte, bool inRegion);
+const std::string &moduleForm(unsigned char byte, bool inRegion);
