@@ -110,6 +110,12 @@ std::string espeakPitchValue(int level) {
     return kValues[std::min(9, std::max(1, level))];
 }
 
+// Its rate is the documented factor up to 1.3; faster, it speeds up less than it is told.
+std::string espeakRateValue(int level) {
+    static const char *const kValues[10] = {"", "50%", "60%", "70%", "85%", "100%", "115%", "130%", "170%", "220%"};
+    return kValues[std::min(9, std::max(1, level))];
+}
+
 std::string espeakVolumeValue(int level) {
     static const char *const kValues[10] = {"", "25%", "35%", "50%", "70%", "100%", "141%", "200%", "250%", "300%"};
     return kValues[std::min(9, std::max(1, level))];
@@ -124,7 +130,9 @@ std::string SsmlWriter::markName(uint32_t number) const {
 std::string SsmlWriter::prosodyOpening() const {
     std::string attributes;
     bool espeak = profile_ == SsmlProfile::EspeakNg;
-    if (settings_.rate != kDefaultLevel) attributes += " rate=\"" + percent(rateFactorOf(settings_.rate) * 100, false) + "\"";
+    if (settings_.rate != kDefaultLevel)
+        attributes += " rate=\"" +
+                      (espeak ? espeakRateValue(settings_.rate) : percent(rateFactorOf(settings_.rate) * 100, false)) + "\"";
     if (settings_.pitch != kDefaultLevel)
         attributes += " pitch=\"" +
                       (espeak ? espeakPitchValue(settings_.pitch) : percent(pitchPercentOf(settings_.pitch), true)) + "\"" +

@@ -109,6 +109,16 @@ TEST(Speech, ABeepIsASoundOfItsOwn) {
     EXPECT_NEAR(beep.audio.seconds() - plain.audio.seconds(), 0.1, 0.02);
 }
 
+TEST(Speech, RateCodesGiveTheDocumentedFactor) {
+    double normal = soundSpan(speak(std::string("\x1BR5") + kSentence).audio).length();
+    const double factors[10] = {0, 0.5, 0.6, 0.7, 0.85, 1, 1.15, 1.3, 1.5, 1.8};   // docs/ssml.md
+    for (int level : {1, 3, 7, 8, 9}) {
+        double length = soundSpan(speak("\x1BR" + std::to_string(level) + kSentence).audio).length();
+        RecordProperty("rate_level_" + std::to_string(level) + "_factor", std::to_string(normal / length));
+        EXPECT_NEAR(normal / length, factors[level], 0.1 * factors[level]) << "rate " << level;
+    }
+}
+
 // The documented steps, heard: the espeak-ng profile's values for the levels must give
 // the level table's changes (docs/ssml.md), measured against level 5.
 TEST(Speech, PitchCodesGiveTheDocumentedChange) {

@@ -60,7 +60,8 @@ TEST_P(SsmlOutEspeak, IsTheChunkInTheFormsEspeakNgHonours) {
 INSTANTIATE_TEST_SUITE_P(Prosody, SsmlOutEspeak, testing::Values(
     Decoded{"\x1BI7\x1BV8M\xE1s alto.", "<prosody pitch=\"139%\" volume=\"250%\">Más alto.</prosody>"},
     Decoded{"\x1BI1\x1BV1Bajo.", "<prosody pitch=\"0%\" range=\"50%\" volume=\"25%\">Bajo.</prosody>"},
-    Decoded{"\x1BR2\x1BI9\x1BV9Uno.", "<prosody rate=\"60%\" pitch=\"168%\" volume=\"300%\">Uno.</prosody>"}));
+    Decoded{"\x1BR2\x1BI9\x1BV9Uno.", "<prosody rate=\"60%\" pitch=\"168%\" volume=\"300%\">Uno.</prosody>"},
+    Decoded{"\x1BR9R\xE1pido.", "<prosody rate=\"220%\">Rápido.</prosody>"}));
 
 // A mark or a setting just before closing punctuation goes after it, so that the engine
 // neither names the stop nor leaves it out of the setting.
