@@ -61,6 +61,12 @@ ssml_malformed)
     run --input ssml "$work/bad.ssml" --speak "$work/bad.wav"
     expect_status 1
     [ -e "$work/bad.wav" ] && fail "a malformed document was spoken"
+    # Without a root element, as espeak-ng reads it, with a warning.
+    printf 'Hola <break time="1s"/> mundo <mark name="m"/>fin.\n' >"$work/fragment.ssml"
+    run --input ssml "$work/fragment.ssml"
+    expect_status 0
+    expect_err "fragment.ssml:1:1: warning: no root element: read as the content of a <speak>"
+    expect_out "pause    pause 1000                in 5+11       out 5+0  file 5+19"
     ;;
 ssml_output)
     run --input ssml "$work/doc.ssml" --output ssml-lines
