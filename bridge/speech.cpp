@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ssml_in.h"
 #include "ssml_out.h"
@@ -162,38 +163,45 @@ std::string tooLong(uint64_t samples, int sampleRate) {
 
 }  // namespace
 
-bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate) {
-    if (samples.size() > kMaxWavSamples) return false;
+std::string wavBytes(const std::vector<int16_t> &samples, int sampleRate) {
+    uint32_t dataBytes = uint32_t(std::min<uint64_t>(samples.size(), kMaxWavSamples) * 2);
+    std::string bytes = "RIFF";
+    bytes.reserve(44 + size_t(dataBytes));
+    putLittleEndian(bytes, 36 + dataBytes, 4);
+    bytes += "WAVEfmt ";
+    putLittleEndian(bytes, 16, 4);
+    putLittleEndian(bytes, 1, 2);   // PCM
+    putLittleEndian(bytes, 1, 2);   // mono
+    putLittleEndian(bytes, uint32_t(sampleRate), 4);
+    putLittleEndian(bytes, uint32_t(sampleRate) * 2, 4);
+    putLittleEndian(bytes, 2, 2);
+    putLittleEndian(bytes, 16, 2);
+    bytes += "data";
+    putLittleEndian(bytes, dataBytes, 4);
+    for (size_t i = 0; i < dataBytes / 2; ++i) putLittleEndian(bytes, uint16_t(samples[i]), 2);
+    return bytes;
+}
+
+namespace {
+
+bool writeBytes(const std::string &path, const std::string &bytes) {
     bool toStdout = path == "-";
     FILE *file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::string header = "RIFF";
-    putLittleEndian(header, 36 + dataBytes, 4);
-    header += "WAVEfmt ";
-    putLittleEndian(header, 16, 4);
-    putLittleEndian(header, 1, 2);   // PCM
-    putLittleEndian(header, 1, 2);   // mono
-    putLittleEndian(header, uint32_t(sampleRate), 4);
-    putLittleEndian(header, uint32_t(sampleRate) * 2, 4);
-    putLittleEndian(header, 2, 2);
-    putLittleEndian(header, 16, 2);
-    header += "data";
-    putLittleEndian(header, dataBytes, 4);
-    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    std::string block;
-    for (size_t at = 0; ok && at < samples.size(); at += 65536) {
-        block.clear();
-        for (size_t i = at; i < std::min(samples.size(), at + 65536); ++i) putLittleEndian(block, uint16_t(samples[i]), 2);
-        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
-    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (toStdout) return std::fflush(file) == 0 && ok && std::ferror(file) == 0;
     ok = ok && std::ferror(file) == 0;
     return std::fclose(file) == 0 && ok;
 }
 
+}  // namespace
+
+bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate) {
+    return samples.size() <= kMaxWavSamples && writeBytes(path, wavBytes(samples, sampleRate));
+}
+
 SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
-                         const std::vector<std::string> *markNames, const std::string &wavPath) {
+                         const std::vector<std::string> *markNames, const std::string &wavPath, std::string *wav) {
     SpeechResult result;
     int rate = startEspeak();
     if (rate <= 0) {
@@ -218,6 +226,7 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
     writer.leaveOutTones();
     std::string voice = "es";
     for (const BridgeChunk &chunk : chunks) {
+        result.chunkSeconds.push_back(double(out.samples.size()) / rate);
         std::string document = writer.write(chunk, input);
         std::string wanted = voiceName(writer.speakerLetter(), writer.speakerNumber());
         if (wanted != voice && espeak_SetVoiceByName(wanted.c_str()) == EE_OK) voice = wanted;
@@ -251,10 +260,12 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         if (markNames == nullptr || number == 0) number = uint32_t(std::strtoul(name.c_str(), nullptr, 10));
         result.marks.push_back({number, name, double(sample) / out.sampleRate});
     }
-    if (!writeWav(wavPath, out.samples, out.sampleRate)) {
+    std::string bytes = wavBytes(out.samples, out.sampleRate);
+    if (!writeBytes(wavPath, bytes)) {
         result.error = "cannot write " + wavPath;
         return result;
     }
+    if (wav != nullptr) *wav = std::move(bytes);
     result.ok = true;
     result.sampleRate = out.sampleRate;
     result.samples = out.samples.size();

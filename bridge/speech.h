@@ -21,14 +21,17 @@ struct SpeechResult {
     int sampleRate = 0;
     size_t samples = 0;
     std::vector<SpokenMark> marks;
+    std::vector<double> chunkSeconds;   // where each chunk's audio starts
 };
 
 // Speaks the chunks of one text into a 16-bit mono WAV file at `wavPath` ("-": standard
 // output). A text whose speech a WAV file cannot hold is refused with an error. `input` is the
 // text the module read; `markNames` as for SsmlWriter. Beeps and tones, which an engine
 // has no voice for, are written as short sine tones.
+// `wav`, when not null, receives the WAV file's bytes too.
 SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
-                         const std::vector<std::string> *markNames, const std::string &wavPath);
+                         const std::vector<std::string> *markNames, const std::string &wavPath,
+                         std::string *wav = nullptr);
 
 // The most samples a 16-bit WAV file holds: its sizes are 32-bit numbers.
 constexpr uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
@@ -36,3 +39,5 @@ constexpr uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
 // A 16-bit mono WAV file; `path` "-" is standard output. False, with nothing written, when
 // the samples are more than a WAV file can hold.
 bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate);
+// The bytes of that file.
+std::string wavBytes(const std::vector<int16_t> &samples, int sampleRate);

@@ -31,7 +31,9 @@ const char *styleName(uint32_t code) {
     return code < 9 ? kNames[code] : "unknown";
 }
 
-std::string base64(const std::string &bytes) {
+}  // namespace
+
+std::string base64Encoded(const std::string &bytes) {
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
@@ -48,6 +50,8 @@ std::string base64(const std::string &bytes) {
     }
     return out;
 }
+
+namespace {
 
 void putLittleEndian(std::string &out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
@@ -96,7 +100,7 @@ std::string toneDataUri(int frequency, int milliseconds) {
     putLittleEndian(wav, count, 4);
     for (uint32_t i = 0; i < count; ++i)
         wav += char(128 + std::lround(90 * std::sin(2 * M_PI * frequency * double(i) / rate)));
-    return "data:audio/wav;base64," + base64(wav);
+    return "data:audio/wav;base64," + base64Encoded(wav);
 }
 
 // Measured with espeak-ng 1.51's Spanish voice (median pitch of a sentence, RMS of its

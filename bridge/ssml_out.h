@@ -72,6 +72,9 @@ private:
 // references.
 std::string xmlEscaped(const std::string &text);
 
+// Bytes in base64, for data: addresses.
+std::string base64Encoded(const std::string &bytes);
+
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.
 std::string toneDataUri(int frequency, int milliseconds);
 // The frequency of beep n and of tone n (0 to 15).

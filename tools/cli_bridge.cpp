@@ -90,10 +90,12 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         if (!options.ssmlLines) out += SsmlWriter::documentEnd();
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
+    SpeechResult speech;
+    std::string wav;   // for the page
     if (!options.speakPath.empty()) {
         // With the WAV on standard output, what is said about it goes to standard error.
         FILE *report = options.speakPath == "-" ? stderr : stdout;
-        SpeechResult speech = speakChunks(chunks, text, markNames, options.speakPath);
+        speech = speakChunks(chunks, text, markNames, options.speakPath, options.htmlPath.empty() ? nullptr : &wav);
         if (!speech.ok) {
             error(speech.error);
             return 1;
@@ -117,6 +119,7 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
         for (const ReceivedMessage &message : messages)
             if (message.result == 0) report.endReasons.push_back(chunkEndName(message.end));
         if (source) report.ssml = &source->input, report.document = &source->document;
+        if (speech.ok) report.wav = &wav, report.chunkSeconds = speech.chunkSeconds;
         if (!writeWhole(options.htmlPath, htmlReport(report, chunks))) {
             error("cannot write " + options.htmlPath);
             return 1;
