@@ -32,6 +32,8 @@ h1{font-size:20px;margin:0 0 4px}
 .text{font:15px/2 ui-monospace,Menlo,Consolas,monospace;white-space:pre-wrap;word-break:break-word}
 .out{font:13px/1.5 ui-monospace,Menlo,Consolas,monospace;color:#5a6473;white-space:pre-wrap;margin-top:2px}
 .out::before{content:"\2192  "}
+.phonemes{font:13px/1.5 ui-monospace,Menlo,Consolas,monospace;color:#5a6473;white-space:pre-wrap}
+.phonemes::before{content:"/";margin-right:4px}.phonemes::after{content:"/";margin-left:4px}
 .badge,.key,.warning{display:inline-block;font:600 11px/1.5 system-ui,sans-serif;border-radius:4px;padding:0 5px;
  margin:0 2px;vertical-align:2px;color:#fff;position:relative}
 .badge,.warning{cursor:help}
@@ -439,7 +441,10 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
                 ", input " + span(summary.inStart, summary.inLength) + "</span></div>\n";
         page += "<div class=\"text\" lang=\"es\">" +
                 bandText(chunk, source, map, bands[i].first, bands[i].second, bandWarnings[i]) + "</div>\n";
-        page += "<div class=\"out\" lang=\"es\">" + outputLine(chunk, source.input, map.codes) + "</div></section>\n";
+        page += "<div class=\"out\" lang=\"es\">" + outputLine(chunk, source.input, map.codes) + "</div>";
+        if (i < source.phonemes.size() && !source.phonemes[i].empty())
+            page += "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">" + escaped(source.phonemes[i]) + "</div>";
+        page += "</section>\n";
     }
     if (audio) page += std::string("<script>") + kScript + "</script>\n";
     page += "</body></html>\n";

@@ -18,6 +18,8 @@ struct ReportSource {
     // With speech: the WAV file, and where each chunk's audio starts, in seconds.
     const std::string *wav = nullptr;
     std::vector<double> chunkSeconds;
+    // How the engine will say each chunk, when asked for (--phonemes).
+    std::vector<std::string> phonemes;
 };
 
 // The page, with no reference to anything outside it: styles inline, no fonts, no images;

@@ -200,14 +200,53 @@ bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int 
     return samples.size() <= kMaxWavSamples && writeBytes(path, wavBytes(samples, sampleRate));
 }
 
+namespace {
+
+// espeak-ng started, with the Spanish voice: its sample rate, or 0 with `error` set.
+int startSpanish(std::string &error) {
+    int rate = startEspeak();
+    if (rate <= 0) {
+        error = "espeak-ng could not start (is espeak-ng-data installed?)";
+        return 0;
+    }
+    if (espeak_SetVoiceByName("es") != EE_OK) {
+        error = "espeak-ng has no Spanish voice \"es\"";
+        return 0;
+    }
+    return rate;
+}
+
+}  // namespace
+
+bool chunkPhonemes(const std::vector<BridgeChunk> &chunks, const std::string &input, bool ipa,
+                   std::vector<std::string> &phonemes, std::string &error) {
+    if (startSpanish(error) == 0) return false;
+    std::vector<InputCode> codes = findInputCodes(input);
+    phonemes.clear();
+    for (const BridgeChunk &chunk : chunks) {
+        std::string said;
+        if (chunkKind(chunk) == kKindText) {
+            std::string text = decodeChunk(chunk, input, codes).utf8;
+            // One clause at a time; the pointer moves on, and is null after the last.
+            for (const void *next = text.c_str(); next != nullptr;) {
+                const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, ipa ? espeakPHONEMES_IPA : 0);
+                if (clause == nullptr) break;
+                std::string part = clause;
+                size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
+                if (first == std::string::npos) continue;
+                said += (said.empty() ? "" : " ") + part.substr(first, last - first + 1);
+            }
+        }
+        phonemes.push_back(said);
+    }
+    return true;
+}
+
 SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
                          const std::vector<std::string> *markNames, const std::string &wavPath, std::string *wav) {
     SpeechResult result;
-    int rate = startEspeak();
-    if (rate <= 0) {
-        result.error = "espeak-ng could not start (is espeak-ng-data installed?)";
-        return result;
-    }
+    int rate = startSpanish(result.error);
+    if (rate == 0) return result;
     if (pauseSamples(chunks, rate) > kMaxWavSamples) {
         result.error = tooLong(pauseSamples(chunks, rate), rate);
         return result;
@@ -216,11 +255,6 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
     out.sampleRate = rate;
     recording = &out;
     espeak_SetSynthCallback(receive);
-    if (espeak_SetVoiceByName("es") != EE_OK) {
-        recording = nullptr;
-        result.error = "espeak-ng has no Spanish voice \"es\"";
-        return result;
-    }
     SsmlWriter writer(markNames, SsmlProfile::EspeakNg);
     writer.leaveOutVoices();
     writer.leaveOutTones();

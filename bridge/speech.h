@@ -33,6 +33,13 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
                          const std::vector<std::string> *markNames, const std::string &wavPath,
                          std::string *wav = nullptr);
 
+// How espeak-ng's Spanish voice will say each chunk, as phonemes: espeak-ng's own names
+// (as `espeak-ng -x` gives them) or, with `ipa`, IPA; one string per chunk, clauses
+// separated by blanks, empty for a chunk without words. False, with `error` set, when
+// espeak-ng cannot start.
+bool chunkPhonemes(const std::vector<BridgeChunk> &chunks, const std::string &input, bool ipa,
+                   std::vector<std::string> &phonemes, std::string &error);
+
 // The most samples a 16-bit WAV file holds: its sizes are 32-bit numbers.
 constexpr uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
 

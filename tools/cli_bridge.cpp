@@ -74,7 +74,7 @@ bool loadSsml(const std::string &name, const std::string &document, SsmlSource &
 }
 
 bool bridgeCollects(const CliOptions &options) {
-    return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty();
+    return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty() || !options.phonemes.empty();
 }
 
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
@@ -112,8 +112,24 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
             std::fprintf(report, "speech: %s, %.3f s\n", options.speakPath.c_str(),
                          double(speech.samples) / speech.sampleRate);
     }
+    std::vector<std::string> phonemes;
+    if (!options.phonemes.empty()) {
+        std::string failure;
+        if (!chunkPhonemes(chunks, text, options.phonemes == "ipa", phonemes, failure)) {
+            error(failure);
+            return 1;
+        }
+        FILE *out = options.speakPath == "-" ? stderr : stdout;
+        for (size_t i = 0; i < phonemes.size(); ++i) {
+            if (json)
+                std::fprintf(out, "{\"chunk\":%zu,\"phonemes\":%s}\n", i + 1, jsonQuoted(phonemes[i]).c_str());
+            else if (!options.ssmlOutput)
+                std::fprintf(out, "phonemes: chunk %zu: %s\n", i + 1, phonemes[i].c_str());
+        }
+    }
     if (!options.htmlPath.empty()) {
         ReportSource report;
+        report.phonemes = phonemes;
         report.name = name;
         report.input = text;
         for (const ReceivedMessage &message : messages)

@@ -118,6 +118,15 @@ bool setOutput(CliOptions &options, const std::string &value, std::string &error
     return false;
 }
 
+bool setPhonemes(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "espeak-ng" || value == "ipa") {
+        options.phonemes = value;
+        return true;
+    }
+    error = "--phonemes takes espeak-ng or ipa, not '" + value + "'";
+    return false;
+}
+
 bool setSsmlProfile(CliOptions &options, const std::string &value, std::string &error) {
     if (value == "espeak-ng" || value == "generic") {
         options.genericSsml = value == "generic";
@@ -218,6 +227,11 @@ const std::vector<OptionSpec> kOptions = {
          o.speakPath = v;
          return true;
      }},
+    {"--phonemes", 0, "KIND", kBridge,
+     "each chunk as espeak-ng will say it, in espeak-ng's phoneme names\n"
+     "(espeak-ng, as espeak-ng -x shows them) or in IPA (ipa): after the\n"
+     "messages, in --json and on the page",
+     Completion::Choices, {"espeak-ng", "ipa"}, setPhonemes},
     {"--html", 0, "FILE", kBridge,
      "write a page to FILE that shows the text cut into its chunks, each with\n"
      "why it ended, and every tag at its place (one file, nothing outside it)",

@@ -37,6 +37,7 @@ struct CliOptions {
     bool genericSsml = false;                   // --ssml-profile generic (default espeak-ng)
     std::string speakPath;                      // --speak FILE; "-": standard output
     std::string htmlPath;                       // --html FILE
+    std::string phonemes;                       // --phonemes espeak-ng|ipa; empty: none
 };
 
 // Exit codes of the program.

@@ -121,6 +121,19 @@ speak)
     cmp -s <(tail -c +45 "$work/out") <(tail -c +45 "$work/out.wav") || fail "the WAV on standard output differs"
     run --input ssml "$work/doc.ssml" --speak - --output ssml
     expect_status 2
+    # The pronunciation preview, in the readable view, in JSON (the documented format) and
+    # on the page.
+    printf 'Son las 9:30. Adi\xc3\xb3s.\n' >"$work/said.txt"
+    run "$work/said.txt" --phonemes espeak-ng --html "$work/said.html"
+    expect_status 0
+    expect_out "phonemes: chunk 1: s'on las nw'eBe t**'eInta"
+    grep -qF "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">s'on las" "$work/said.html" ||
+        fail "the page lacks the phonemes"
+    run "$work/said.txt" --phonemes ipa --json
+    expect_status 0
+    expect_out '{"chunk":2,"phonemes":"aðjˈos"}'
+    "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
+        "$work/out" >"$work/schema" 2>&1 || fail "schema check failed: $(head -n 5 "$work/schema")"
     # Ten pauses of 10000 s would pass the 4 GB a WAV file holds: refused, nothing written.
     printf 'Uno.%.0s <ESC>H10000000 ' 1 2 3 4 5 6 7 8 9 10 >"$work/long.txt"
     run "$work/long.txt" --speak "$work/long.wav"

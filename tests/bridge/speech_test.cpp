@@ -172,4 +172,19 @@ INSTANTIATE_TEST_SUITE_P(Codes, SpeechTone, testing::Values(
     ToneCase{"B0", 880, 0.1}, ToneCase{"B3", 880 + 3 * 110, 0.1}, ToneCase{"B9", 880 + 9 * 110, 0.1},
     ToneCase{"T0", 220, 0.2}, ToneCase{"Tc", 880, 0.2}, ToneCase{"Tf", 220 * 5.6569, 0.2}));
 
+// The pronunciation preview: what espeak-ng will say for each chunk, as `espeak-ng -v es -x`
+// and `--ipa` give it for the same words.
+TEST(Speech, PhonemesShowHowEachChunkWillBeSaid) {
+    std::string text = "Son las 9:30.\x1B" "B2 Otra frase.";
+    std::vector<BridgeChunk> chunks = runModule(text);
+    ASSERT_EQ(chunks.size(), 3u);
+    std::vector<std::string> names, ipa;
+    std::string error;
+    ASSERT_TRUE(chunkPhonemes(chunks, text, false, names, error)) << error;
+    ASSERT_TRUE(chunkPhonemes(chunks, text, true, ipa, error)) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"s'on las nw'eBe t**'eInta", "", "'ot**a f**'ase"}));
+    EXPECT_EQ(ipa, (std::vector<std::string>{"s\xCB\x88on las nw\xCB\x88""e\xCE\xB2""e t\xC9\xBE\xCB\x88""e\xC9\xAAnta", "",
+                                             "\xCB\x88otɾa fɾ\xCB\x88""ase"}));
+}
+
 }  // namespace
