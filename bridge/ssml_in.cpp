@@ -305,6 +305,8 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
             if (int level = keywordLevel(kPitchKeywords, value)) state_.pitch = level;
             else if (relativePitchPercent(value, number))
                 state_.pitch = pitchLevelOf((1 + pitchPercentOf(state_.pitch) / 100) * (1 + number / 100) * 100 - 100);
+            // A percentage without a sign is espeak-ng's form: read as espeak-ng hears it.
+            else if (parseQuantity(value, "%", number, sign) && sign == 0) state_.pitch = espeakPitchLevelOf(number);
             else understood = false;
         } else if (name == "volume") {
             if (value == "silent") {
@@ -314,6 +316,8 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
                 state_.volume = level;
             } else if (parseQuantity(value, "dB", number, sign) && sign != 0) {
                 state_.volume = volumeLevelOf(volumeDecibelsOf(state_.volume) + number);
+            } else if (parseQuantity(value, "%", number, sign) && sign == 0) {
+                state_.volume = espeakVolumeLevelOf(number);   // espeak-ng's form, as it hears it
             } else if (parseQuantity(value, "", number, sign) && sign == 0 && number <= 100) {
                 // The 0 to 100 scale of SSML 1.0, 50 the middle.
                 state_.volume = clampLevel(std::lround(1 + number * 8 / 100));
@@ -595,6 +599,33 @@ int volumeLevelOf(double decibels) {
 }
 
 double volumeDecibelsOf(int level) { return (clampLevel(level) - kDefaultLevel) * kVolumeDecibelsPerLevel; }
+
+// Measured with espeak-ng 1.51's Spanish voice (the median pitch of a sentence, the RMS
+// level of its voiced frames, the length of its sound). Its rate is heard as written up to
+// 130 %, and faster less than it is told. Its pitch scale is not the pitch: 0 % is the
+// lowest it goes (-34 %), 200 % the highest (+66 %). Its volume is linear amplitude up to
+// 300 %, where it stops (+8 dB), so levels 8 and 9 fall short of +9 and +12 dB.
+const int kEspeakRates[10] = {0, 50, 60, 70, 85, 100, 115, 130, 160, 220};
+const int kEspeakPitches[10] = {0, 0, 15, 48, 77, 100, 120, 139, 153, 168};
+const int kEspeakVolumes[10] = {0, 25, 35, 50, 70, 100, 141, 200, 250, 300};
+
+int espeakRatePercentOf(int level) { return kEspeakRates[clampLevel(level)]; }
+int espeakPitchPercentOf(int level) { return kEspeakPitches[clampLevel(level)]; }
+int espeakVolumePercentOf(int level) { return kEspeakVolumes[clampLevel(level)]; }
+
+namespace {
+
+int nearestLevel(const int (&table)[10], double percent) {
+    int best = 1;
+    for (int level = 2; level <= 9; ++level)
+        if (std::fabs(percent - table[level]) < std::fabs(percent - table[best])) best = level;
+    return best;
+}
+
+}  // namespace
+
+int espeakPitchLevelOf(double percent) { return nearestLevel(kEspeakPitches, percent); }
+int espeakVolumeLevelOf(double percent) { return nearestLevel(kEspeakVolumes, percent); }
 
 int breakMillisecondsOf(const std::string &strength) {
     static const Keyword kStrengths[] = {{"none", 0},      {"x-weak", 100},  {"weak", 250},

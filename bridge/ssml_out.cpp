@@ -103,28 +103,6 @@ std::string toneDataUri(int frequency, int milliseconds) {
     return "data:audio/wav;base64," + base64Encoded(wav);
 }
 
-// Measured with espeak-ng 1.51's Spanish voice (median pitch of a sentence, RMS of its
-// voiced frames): its pitch scale is not the pitch itself, 0 % of it is the lowest it goes
-// (-34 %) and 200 % the highest (+66 %), so each level is the value that gives the
-// documented change; level 1 also narrows the range, which brings the median below what
-// the scale alone reaches. Its volume is linear amplitude up to 300 %, where it stops
-// (+8 dB), so levels 8 and 9 fall short of +9 and +12 dB.
-std::string espeakPitchValue(int level) {
-    static const char *const kValues[10] = {"", "0%", "15%", "48%", "77%", "100%", "120%", "139%", "153%", "168%"};
-    return kValues[std::min(9, std::max(1, level))];
-}
-
-// Its rate is the documented factor up to 1.3; faster, it speeds up less than it is told.
-std::string espeakRateValue(int level) {
-    static const char *const kValues[10] = {"", "50%", "60%", "70%", "85%", "100%", "115%", "130%", "170%", "220%"};
-    return kValues[std::min(9, std::max(1, level))];
-}
-
-std::string espeakVolumeValue(int level) {
-    static const char *const kValues[10] = {"", "25%", "35%", "50%", "70%", "100%", "141%", "200%", "250%", "300%"};
-    return kValues[std::min(9, std::max(1, level))];
-}
-
 std::string SsmlWriter::markName(uint32_t number) const {
     if (markNames_ != nullptr && number >= 1 && number <= markNames_->size()) return (*markNames_)[number - 1];
     return std::to_string(number);
@@ -136,14 +114,15 @@ std::string SsmlWriter::prosodyOpening() const {
     bool espeak = profile_ == SsmlProfile::EspeakNg;
     if (settings_.rate != kDefaultLevel)
         attributes += " rate=\"" +
-                      (espeak ? espeakRateValue(settings_.rate) : percent(rateFactorOf(settings_.rate) * 100, false)) + "\"";
+                      percent(espeak ? espeakRatePercentOf(settings_.rate) : rateFactorOf(settings_.rate) * 100, false) + "\"";
     if (settings_.pitch != kDefaultLevel)
         attributes += " pitch=\"" +
-                      (espeak ? espeakPitchValue(settings_.pitch) : percent(pitchPercentOf(settings_.pitch), true)) + "\"" +
+                      (espeak ? percent(espeakPitchPercentOf(settings_.pitch), false) : percent(pitchPercentOf(settings_.pitch), true)) + "\"" +
+                      // The pitch setting alone reaches -34 %; a narrower range brings the median lower.
                       (espeak && settings_.pitch <= 1 ? " range=\"50%\"" : "");
     if (settings_.volume != kDefaultLevel)
         attributes += " volume=\"" +
-                      (espeak ? espeakVolumeValue(settings_.volume) : decibels(volumeDecibelsOf(settings_.volume))) + "\"";
+                      (espeak ? percent(espeakVolumePercentOf(settings_.volume), false) : decibels(volumeDecibelsOf(settings_.volume))) + "\"";
     return attributes.empty() ? "" : "<prosody" + attributes + ">";
 }
 

@@ -83,8 +83,3 @@ int toneFrequency(int digit);
 // How long they sound, in milliseconds.
 constexpr int kBeepMilliseconds = 100, kToneMilliseconds = 200;
 
-// The prosody attribute values the espeak-ng profile writes for a level (1 to 9), chosen by
-// measuring what espeak-ng's Spanish voice does with them.
-std::string espeakRateValue(int level);
-std::string espeakPitchValue(int level);
-std::string espeakVolumeValue(int level);

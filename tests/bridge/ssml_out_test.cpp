@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Prosody, SsmlOutEspeak, testing::Values(
     Decoded{"\x1BI7\x1BV8M\xE1s alto.", "<prosody pitch=\"139%\" volume=\"250%\">Más alto.</prosody>"},
     Decoded{"\x1BI1\x1BV1Bajo.", "<prosody pitch=\"0%\" range=\"50%\" volume=\"25%\">Bajo.</prosody>"},
     Decoded{"\x1BR2\x1BI9\x1BV9Uno.", "<prosody rate=\"60%\" pitch=\"168%\" volume=\"300%\">Uno.</prosody>"},
-    Decoded{"\x1BR9R\xE1pido.", "<prosody rate=\"220%\">Rápido.</prosody>"}));
+    Decoded{"\x1BR9R\xE1pido.", "<prosody rate=\"220%\">Rápido.</prosody>"},
+    Decoded{"\x1BR8R\xE1pido.", "<prosody rate=\"160%\">Rápido.</prosody>"}));
 
 // A mark or a setting just before closing punctuation goes after it, so that the engine
 // neither names the stop nor leaves it out of the setting.
@@ -190,16 +191,35 @@ TEST(SsmlRoundTrip, OneDocumentKeepsEveryBreakMarkAndSetting) {
         "<p>Y <prosody pitch=\"x-low\" volume=\"x-loud\" rate=\"x-fast\">final</prosody>.</p></speak>";
     SsmlInput first = readSsml(document);
     ASSERT_TRUE(first.ok) << first.error;
-    SsmlWriter writer(&first.markNames);
-    std::string out = SsmlWriter::documentStart();
-    for (const BridgeChunk &chunk : runModule(first.text)) out += writer.part(chunk, first.text);
-    out += SsmlWriter::documentEnd();
-    SsmlInput second = readSsml(out);
-    ASSERT_TRUE(second.ok) << second.error << " in " << out;
-    EXPECT_EQ(second.markNames, first.markNames);
-    std::vector<std::string> before = settingTags(first.text), after = settingTags(second.text);
+    std::vector<std::string> before = settingTags(first.text);
     EXPECT_GE(before.size(), 12u);
-    EXPECT_EQ(after, before) << out;
+    for (SsmlProfile profile : {SsmlProfile::Generic, SsmlProfile::EspeakNg}) {
+        SsmlWriter writer(&first.markNames, profile);
+        std::string out = SsmlWriter::documentStart();
+        for (const BridgeChunk &chunk : runModule(first.text)) out += writer.part(chunk, first.text);
+        out += SsmlWriter::documentEnd();
+        SsmlInput second = readSsml(out);
+        ASSERT_TRUE(second.ok) << second.error << " in " << out;
+        EXPECT_EQ(second.markNames, first.markNames);
+        EXPECT_EQ(settingTags(second.text), before) << out;
+    }
+}
+
+// Every level of every setting, written in each profile's form and read back.
+TEST(SsmlRoundTrip, EveryLevelComesBackInBothProfiles) {
+    for (SsmlProfile profile : {SsmlProfile::Generic, SsmlProfile::EspeakNg})
+        for (char code : {'R', 'I', 'V'})
+            for (int level : {1, 2, 3, 4, 6, 7, 8, 9}) {   // 5, the default, is written as nothing
+                std::string text = std::string("\x1B") + code + char('0' + level) + "Uno.";
+                SsmlWriter writer(nullptr, profile);
+                std::string out = writer.write(runModule(text)[0], text);
+                SsmlInput back = readSsml(out);
+                ASSERT_TRUE(back.ok) << out;
+                // The element's end gives the default back, after the text.
+                std::vector<std::string> tags = settingTags(back.text);
+                ASSERT_FALSE(tags.empty()) << out;
+                EXPECT_EQ(tags[0], settingTags(text).at(0)) << out;
+            }
 }
 
 }  // namespace
