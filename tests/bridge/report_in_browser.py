@@ -3,15 +3,17 @@
 
 Writes velmora-cli's page for a text, loads it in headless Chromium, and checks what the
 browser made of it against the program's JSON output: one band per chunk, one badge per
-tag, nothing fetched from outside the page. Then, in a copy of the page with a checking
-script added, in the browser: every badge and warning is in the Tab order and shows its
-details (computed style) on focus and not before, the contrast of every badge's text is at
+tag, nothing fetched from outside the page. Then, pressing Tab in the browser (through
+Chromium's DevTools protocol on a pipe), every badge and warning is reached and shows its
+details (computed style). Then, in a copy of the page with a checking script added: every
+badge and warning shows its details on focus and not before, the contrast of every badge's text is at
 least 4.5:1, the page's words are English and the text Spanish, every summary link leads to
 a band, and (with --speak among the options) the play button of band 3 puts the audio at
 that chunk's time. Leaves the screenshots report.png and report-focus.png (a badge focused)
 in the work directory, to be looked at. Exit 77 (skipped) when Chromium is not installed."""
 import json
 import os
+import time
 import re
 import shutil
 import subprocess
@@ -104,6 +106,93 @@ if not os.path.exists(shot) or os.path.getsize(shot) < 10000:
     fail("no screenshot")
 else:
     print("screenshot:", shot)
+
+def tab_through():
+    """Presses Tab through the page in Chromium, driven over its DevTools protocol (on a
+    pipe: no port, no network), and returns how many badges and warnings there are and, for
+    each one the focus reached, the computed display of its details."""
+    commands_read, commands_write = os.pipe()
+    answers_read, answers_write = os.pipe()
+
+    def pipes_at_3_and_4():
+        read, write = os.dup(commands_read), os.dup(answers_write)
+        os.dup2(read, 3)
+        os.dup2(write, 4)
+
+    profile = tempfile.mkdtemp(prefix="velmora-chromium-")
+    command = [browser, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+               "--user-data-dir=" + profile, "--window-size=1200,1000", "file://" + os.path.abspath(page)]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    process = subprocess.Popen(command, preexec_fn=pipes_at_3_and_4, close_fds=False,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(commands_read)
+    os.close(answers_write)
+    commands, answers = os.fdopen(commands_write, "wb"), os.fdopen(answers_read, "rb")
+    pending = [b"", 0]
+
+    def send(method, params=None, session=None):
+        pending[1] += 1
+        message = {"id": pending[1], "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        commands.write(json.dumps(message).encode() + b"\0")
+        commands.flush()
+        while True:
+            while b"\0" not in pending[0]:
+                data = answers.read1(65536)
+                if not data:
+                    raise RuntimeError("Chromium closed its pipe")
+                pending[0] += data
+            answer, pending[0] = pending[0].split(b"\0", 1)
+            answer = json.loads(answer)
+            if answer.get("id") == pending[1]:
+                return answer
+
+    try:
+        targets = send("Target.getTargets")["result"]["targetInfos"]
+        target = [t for t in targets if t["type"] == "page"][0]["targetId"]
+        session = send("Target.attachToTarget", {"targetId": target, "flatten": True})["result"]["sessionId"]
+
+        def evaluate(expression):
+            answer = send("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session)
+            return answer["result"]["result"].get("value")
+
+        for _ in range(200):
+            if evaluate("document.readyState") == "complete":
+                break
+            time.sleep(0.05)
+        send("Emulation.setFocusEmulationEnabled", {"enabled": True}, session)
+        total = evaluate("document.querySelectorAll('.badge, .warning').length")
+        reached = {}
+        # The audio's controls and the play buttons take some of the presses too.
+        for _ in range(total + 3 * len(chunks) + 40):
+            for kind in ("keyDown", "keyUp"):
+                send("Input.dispatchKeyEvent", {"type": kind, "key": "Tab", "code": "Tab",
+                                                "windowsVirtualKeyCode": 9, "nativeVirtualKeyCode": 9}, session)
+            focused = json.loads(evaluate("""(function () {
+                var item = document.activeElement, all = document.querySelectorAll('.badge, .warning');
+                var tip = item && item.querySelector ? item.querySelector('.tip') : null;
+                return JSON.stringify({index: [].indexOf.call(all, item), display: tip ? getComputedStyle(tip).display : ''});
+            })()"""))
+            if focused["index"] >= 0:
+                reached[focused["index"]] = focused["display"]
+        return total, reached
+    finally:
+        process.terminate()
+        process.wait(timeout=30)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+total, reached = tab_through()
+print("Tab reaches %d of %d badges and warnings; %d show their details" % (
+    len(reached), total, sum(1 for display in reached.values() if display not in ("", "none"))))
+if total < tags or len(reached) != total:
+    fail("Tab reaches %d of %d badges and warnings" % (len(reached), total))
+for index, display in sorted(reached.items()):
+    if display in ("", "none"):
+        fail("badge %d shows no details when Tab reaches it" % index)
 
 # The checks that need the browser's own view of the page, by a script in a copy of it; it
 # writes what it found into the document, which Chromium then dumps.
