@@ -16,8 +16,9 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The length of the code after an ESC at `at` (the ESC not counted), 0 when what follows is
-// no code. Broadly the module's code grammar: a letter and a number, a letter pair, a
-// single letter, a name.
+// no code: the module's code grammar (a letter and a number, a letter pair, a single
+// letter, a name), held against the real library code by code in
+// tests/bridge/module_knowledge_test.cpp.
 size_t codeLength(const std::string &input, size_t at) {
     auto byte = [&](size_t i) -> unsigned char { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
     auto digitsFrom = [&](size_t i) {

@@ -1,5 +1,6 @@
 // The module's own conversion from Windows-1252 to code page 437, byte by byte, which the
-// bridge needs to see which output bytes stand for which input characters.
+// bridge needs to see which output bytes stand for which input characters. It is made from
+// the module's table itself, not from a copy of it.
 #pragma once
 
 #include <string>
