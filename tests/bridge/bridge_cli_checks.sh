@@ -99,6 +99,28 @@ ssml_output)
         "$VELMORA_PYTHON" -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$work/out" ||
             fail "the generic document of $(basename "$text") is not well-formed"
     done
+    # SSML in, SSML out, SSML in again: the same breaks, marks (and their names) and
+    # settings reach the module, in either profile.
+    for profile in espeak-ng generic; do
+        run --input ssml "$VELMORA_SOURCE/tests/bridge/report.ssml" --json
+        cp "$work/out" "$work/first.json"; grep '^velmora-cli: mark' "$work/err" >"$work/first.marks"
+        run --input ssml "$VELMORA_SOURCE/tests/bridge/report.ssml" --output ssml --ssml-profile $profile
+        cp "$work/out" "$work/again.ssml"
+        run --input ssml "$work/again.ssml" --json
+        grep '^velmora-cli: mark' "$work/err" | cmp -s - "$work/first.marks" || fail "the marks' names changed ($profile)"
+        "$VELMORA_PYTHON" - "$work/first.json" "$work/out" <<'PY' || fail "the settings changed on the way ($profile)"
+import json, sys
+def settings(path):
+    tags = []
+    for line in open(path):
+        message = json.loads(line)
+        tags += [(t["type"], t["value"]) for t in message.get("tags", []) if t["type"] in (8, 16, 32, 128)]
+    return tags
+first, again = settings(sys.argv[1]), settings(sys.argv[2])
+if not first or first != again:
+    sys.exit("%s\n%s" % (first, again))
+PY
+    done
     ;;
 speak)
     run --input ssml "$work/doc.ssml" --speak "$work/out.wav"

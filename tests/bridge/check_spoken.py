@@ -29,6 +29,8 @@ def phonemes(arguments, data):
     return [w for w in re.split(r"[\s_:|!]+", run.stdout.decode()) if w]
 
 
+# The whole document, as one, is accepted.
+phonemes(["-m"], open(path, encoding="utf-8").read())
 words = 0
 for number, part in enumerate(root, 1):
     inside = ElementTree.tostring(part, encoding="unicode")
