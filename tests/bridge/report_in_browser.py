@@ -245,12 +245,15 @@ CHECK = r"""
     var button = document.querySelector('.band[data-chunk="3"] .play');
     if (!button) problem("band 3 has no play button");
     else {
+      var playing = new Promise(function (done) { audio.addEventListener("playing", function () { done(true); }); });
       button.click();
       found.wanted = +button.dataset.start;
       found.currentTime = audio.currentTime;
       if (Math.abs(audio.currentTime - found.wanted) > 0.05) problem("band 3 plays from " + audio.currentTime);
-      if (!document.querySelector('.band[data-chunk="3"]').classList.contains("speaking") && !audio.paused)
+      found.played = await Promise.race([playing, new Promise(function (done) { setTimeout(done, 3000, false); })]);
+      if (found.played && !document.querySelector('.band[data-chunk="3"]').classList.contains("speaking"))
         problem("band 3 is not highlighted while it plays");
+      if (document.querySelectorAll(".band.speaking").length > 1) problem("more than one band is highlighted");
       audio.pause();
     }
   }
@@ -274,7 +277,8 @@ else:
     found = json.loads(result.group(1).replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&"))
     print("in the browser: %d badges and warnings, %d show their details on focus, %d summary links%s" % (
         found["badges"], found["focused"], found["links"],
-        ", band 3 plays from %.3f s (its chunk starts at %.3f s)" % (found["currentTime"], found["wanted"])
+        ", band 3 plays from %.3f s (its chunk starts at %.3f s)%s" % (
+            found["currentTime"], found["wanted"], ", highlighted while playing" if found.get("played") else "")
         if "wanted" in found else ""))
     if found["badges"] < tags:
         fail("%d badges in the browser for %d tags" % (found["badges"], tags))
