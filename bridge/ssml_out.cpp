@@ -110,19 +110,23 @@ std::string SsmlWriter::markName(uint32_t number) const {
 
 // The settings in force as a <prosody> start tag, or nothing when they are the defaults.
 std::string SsmlWriter::prosodyOpening() const {
-    std::string attributes;
     bool espeak = profile_ == SsmlProfile::EspeakNg;
+    std::string attributes;
+    auto add = [&](const char *name, const std::string &value) {
+        attributes += std::string(" ") + name + "=\"" + value + "\"";
+    };
     if (settings_.rate != kDefaultLevel)
-        attributes += " rate=\"" +
-                      percent(espeak ? espeakRatePercentOf(settings_.rate) : rateFactorOf(settings_.rate) * 100, false) + "\"";
-    if (settings_.pitch != kDefaultLevel)
-        attributes += " pitch=\"" +
-                      (espeak ? percent(espeakPitchPercentOf(settings_.pitch), false) : percent(pitchPercentOf(settings_.pitch), true)) + "\"" +
-                      // The pitch setting alone reaches -34 %; a narrower range brings the median lower.
-                      (espeak && settings_.pitch <= 1 ? " range=\"50%\"" : "");
-    if (settings_.volume != kDefaultLevel)
-        attributes += " volume=\"" +
-                      (espeak ? percent(espeakVolumePercentOf(settings_.volume), false) : decibels(volumeDecibelsOf(settings_.volume))) + "\"";
+        add("rate", percent(espeak ? espeakRatePercentOf(settings_.rate) : rateFactorOf(settings_.rate) * 100, false));
+    if (settings_.pitch != kDefaultLevel) {
+        if (!espeak) add("pitch", percent(pitchPercentOf(settings_.pitch), true));
+        else add("pitch", percent(espeakPitchPercentOf(settings_.pitch), false));
+        // The pitch setting alone reaches -34 %; a narrower range brings the median lower.
+        if (espeak && settings_.pitch <= 1) add("range", "50%");
+    }
+    if (settings_.volume != kDefaultLevel) {
+        if (!espeak) add("volume", decibels(volumeDecibelsOf(settings_.volume)));
+        else add("volume", percent(espeakVolumePercentOf(settings_.volume), false));
+    }
     return attributes.empty() ? "" : "<prosody" + attributes + ">";
 }
 

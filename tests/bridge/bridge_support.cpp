@@ -143,7 +143,8 @@ double voicedLevel(const Audio &audio) {
 
 double toneFrequencyOf(const Audio &audio) {
     Stretch sound = soundSpan(audio);
-    size_t from = size_t(sound.start * audio.sampleRate), to = std::min(audio.samples.size(), size_t(sound.end * audio.sampleRate));
+    size_t from = size_t(sound.start * audio.sampleRate);
+    size_t to = std::min(audio.samples.size(), size_t(sound.end * audio.sampleRate));
     size_t crossings = 0, first = 0, last = 0;
     for (size_t i = from + 1; i < to; ++i)
         if ((audio.samples[i - 1] < 0) != (audio.samples[i] < 0)) {

@@ -20,7 +20,9 @@ std::string chunkTexts(const std::string &text) {
 // The scanner reads these as control characters and drops them before any conversion: the
 // Windows-1252 of the module's time had 0x81, 0x8D to 0x90 and 0x9D, 0x9E unassigned (its
 // control-character class in scanner/scanner.l). The bridge then finds no output for them.
-bool droppedByScanner(int byte) { return byte == 0x7F || byte == 0x81 || (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E; }
+bool droppedByScanner(int byte) {
+    return byte == 0x7F || byte == 0x81 || (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
+}
 
 TEST(ModuleKnowledge, EveryByteConvertsAsTheModuleConvertsIt) {
     for (int byte = 0x20; byte <= 0xFF; ++byte) {
