@@ -218,27 +218,30 @@ int startSpanish(std::string &error) {
 
 }  // namespace
 
+bool startPhonemes(std::string &error) { return startSpanish(error) != 0; }
+
+std::string phonemesOf(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes, bool ipa) {
+    std::string said;
+    if (chunkKind(chunk) != kKindText) return said;
+    std::string text = decodeChunk(chunk, input, codes).utf8;
+    // One clause at a time; the pointer moves on, and is null after the last.
+    for (const void *next = text.c_str(); next != nullptr;) {
+        const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, ipa ? espeakPHONEMES_IPA : 0);
+        if (clause == nullptr) break;
+        std::string part = clause;
+        size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
+        if (first == std::string::npos) continue;
+        said += (said.empty() ? "" : " ") + part.substr(first, last - first + 1);
+    }
+    return said;
+}
+
 bool chunkPhonemes(const std::vector<BridgeChunk> &chunks, const std::string &input, bool ipa,
                    std::vector<std::string> &phonemes, std::string &error) {
-    if (startSpanish(error) == 0) return false;
+    if (!startPhonemes(error)) return false;
     std::vector<InputCode> codes = findInputCodes(input);
     phonemes.clear();
-    for (const BridgeChunk &chunk : chunks) {
-        std::string said;
-        if (chunkKind(chunk) == kKindText) {
-            std::string text = decodeChunk(chunk, input, codes).utf8;
-            // One clause at a time; the pointer moves on, and is null after the last.
-            for (const void *next = text.c_str(); next != nullptr;) {
-                const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, ipa ? espeakPHONEMES_IPA : 0);
-                if (clause == nullptr) break;
-                std::string part = clause;
-                size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
-                if (first == std::string::npos) continue;
-                said += (said.empty() ? "" : " ") + part.substr(first, last - first + 1);
-            }
-        }
-        phonemes.push_back(said);
-    }
+    for (const BridgeChunk &chunk : chunks) phonemes.push_back(phonemesOf(chunk, input, codes, ipa));
     return true;
 }
 

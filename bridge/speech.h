@@ -39,6 +39,11 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
 // espeak-ng cannot start.
 bool chunkPhonemes(const std::vector<BridgeChunk> &chunks, const std::string &input, bool ipa,
                    std::vector<std::string> &phonemes, std::string &error);
+// The same one chunk at a time, as the chunks come: startPhonemes first (false, with
+// `error` set, when espeak-ng cannot start), then phonemesOf for each; `codes` are the
+// input's (findInputCodes).
+bool startPhonemes(std::string &error);
+std::string phonemesOf(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes, bool ipa);
 
 // The most samples a 16-bit WAV file holds: its sizes are 32-bit numbers.
 constexpr uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;

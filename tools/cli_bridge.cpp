@@ -1,6 +1,7 @@
 #include "cli_bridge.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "chunk_text.h"
 #include "cli_chunks.h"
@@ -20,17 +21,19 @@ bool writeWhole(const std::string &path, const std::string &bytes) {
     return std::fclose(stream) == 0 && ok;
 }
 
+BridgeChunk chunkOf(const ReceivedMessage &message) {
+    BridgeChunk chunk;
+    chunk.text = message.text;
+    chunk.endsParagraph = message.end == ChunkEnd::BlankLine;
+    for (const ReceivedTag &tag : message.tags)
+        chunk.tags.push_back({tag.type, tag.inStart, tag.inLength, tag.outStart, tag.outLength, tag.value});
+    return chunk;
+}
+
 std::vector<BridgeChunk> chunksOf(const std::vector<ReceivedMessage> &messages) {
     std::vector<BridgeChunk> chunks;
-    for (const ReceivedMessage &message : messages) {
-        if (message.result != 0) continue;
-        BridgeChunk chunk;
-        chunk.text = message.text;
-        chunk.endsParagraph = message.end == ChunkEnd::BlankLine;
-        for (const ReceivedTag &tag : message.tags)
-            chunk.tags.push_back({tag.type, tag.inStart, tag.inLength, tag.outStart, tag.outLength, tag.value});
-        chunks.push_back(chunk);
-    }
+    for (const ReceivedMessage &message : messages)
+        if (message.result == 0) chunks.push_back(chunkOf(message));
     return chunks;
 }
 
@@ -73,6 +76,26 @@ bool loadSsml(const std::string &name, const std::string &document, SsmlSource &
     return true;
 }
 
+bool phonemeNotes(const CliOptions &options, const std::string &text,
+                  std::function<std::string(const ReceivedMessage &)> &annotate) {
+    if (options.phonemes.empty()) return true;
+    std::string failure;
+    if (!startPhonemes(failure)) {
+        error(failure);
+        return false;
+    }
+    auto codes = std::make_shared<std::vector<InputCode>>(findInputCodes(text));
+    auto count = std::make_shared<size_t>(0);
+    bool ipa = options.phonemes == "ipa", json = options.json;
+    annotate = [&text, codes, count, ipa, json](const ReceivedMessage &message) {
+        std::string said = phonemesOf(chunkOf(message), text, *codes, ipa);
+        std::string number = std::to_string(++*count);
+        if (json) return "{\"chunk\":" + number + ",\"phonemes\":" + jsonQuoted(said) + "}\n";
+        return "    phonemes " + said + "\n";
+    };
+    return true;
+}
+
 bool bridgeCollects(const CliOptions &options) {
     return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty() || !options.phonemes.empty();
 }
@@ -112,20 +135,19 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
             std::fprintf(report, "speech: %s, %.3f s\n", options.speakPath.c_str(),
                          double(speech.samples) / speech.sampleRate);
     }
-    std::vector<std::string> phonemes;
-    if (!options.phonemes.empty()) {
+    std::vector<std::string> phonemes;   // for the page, and for standard error when the WAV is on standard output
+    if (!options.phonemes.empty() && (!options.htmlPath.empty() || options.speakPath == "-")) {
         std::string failure;
         if (!chunkPhonemes(chunks, text, options.phonemes == "ipa", phonemes, failure)) {
             error(failure);
             return 1;
         }
-        FILE *out = options.speakPath == "-" ? stderr : stdout;
-        for (size_t i = 0; i < phonemes.size(); ++i) {
-            if (json)
-                std::fprintf(out, "{\"chunk\":%zu,\"phonemes\":%s}\n", i + 1, jsonQuoted(phonemes[i]).c_str());
-            else if (!options.ssmlOutput)
-                std::fprintf(out, "phonemes: chunk %zu: %s\n", i + 1, phonemes[i].c_str());
-        }
+        // The messages went elsewhere (the WAV is on standard output): the phonemes, which
+        // came after each of them, go to standard error.
+        if (options.speakPath == "-")
+            for (size_t i = 0; i < phonemes.size(); ++i)
+                std::fprintf(stderr, json ? "{\"chunk\":%zu,\"phonemes\":%s}\n" : "phonemes: chunk %zu: %s\n", i + 1,
+                             json ? jsonQuoted(phonemes[i]).c_str() : phonemes[i].c_str());
     }
     if (!options.htmlPath.empty()) {
         ReportSource report;

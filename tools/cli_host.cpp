@@ -303,6 +303,7 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         if (!options.quiet) {
             write(out, options.json ? formatMessageJson(message, int(totals.messages))
                                     : formatMessage(message, int(totals.messages)));
+            if (result == VM_OK && options.annotate) write(out, options.annotate(message));
         }
         if (result == VM_END_OF_TEXT) return kExitOk;
         if (result != VM_OK) {

@@ -229,8 +229,8 @@ const std::vector<OptionSpec> kOptions = {
      }},
     {"--phonemes", 0, "KIND", kBridge,
      "each chunk as espeak-ng will say it, in espeak-ng's phoneme names\n"
-     "(espeak-ng, as espeak-ng -x shows them) or in IPA (ipa): after the\n"
-     "messages, in --json and on the page",
+     "(espeak-ng, as espeak-ng -x shows them) or in IPA (ipa): under each\n"
+     "chunk's message, in --json and on the page",
      Completion::Choices, {"espeak-ng", "ipa"}, setPhonemes},
     {"--html", 0, "FILE", kBridge,
      "write a page to FILE that shows the text cut into its chunks, each with\n"

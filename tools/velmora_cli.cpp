@@ -250,6 +250,7 @@ int run(const CliOptions &options) {
 #if defined(VELMORA_CLI_BRIDGE)
     std::vector<ReceivedMessage> messages;
     if (bridgeCollects(options)) session.collected = &messages;
+    if (!phonemeNotes(options, text, session.annotate)) return kExitFailed;
 #endif
     int code = runSession(module.api(), host, session, stdout, stderr);
 #if defined(VELMORA_CLI_BRIDGE)

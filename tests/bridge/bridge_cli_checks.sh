@@ -148,7 +148,9 @@ speak)
     printf 'Son las 9:30. Adi\xc3\xb3s.\n' >"$work/said.txt"
     run "$work/said.txt" --phonemes espeak-ng --html "$work/said.html"
     expect_status 0
-    expect_out "phonemes: chunk 1: s'on las nw'eBe t**'eInta"
+    # Right after the chunk's message.
+    [ "$(grep -B1 -F '[2] ok' "$work/out" | head -n 1)" = "    phonemes s'on las nw'eBe t**'eInta" ] ||
+        fail "the phonemes are not under their chunk"
     grep -qF "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">s'on las" "$work/said.html" ||
         fail "the page lacks the phonemes"
     run "$work/said.txt" --phonemes ipa --json
