@@ -16,8 +16,9 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The length of the code after an ESC at `at` (the ESC not counted), 0 when what follows is
-// no code. Broadly the module's code grammar: a letter and a number, a letter pair, a
-// single letter, a name.
+// no code: the module's code grammar (a letter and a number, a letter pair, a single
+// letter, a name), held against the real library code by code in
+// tests/bridge/module_knowledge_test.cpp.
 size_t codeLength(const std::string &input, size_t at) {
     auto byte = [&](size_t i) -> unsigned char { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
     auto digitsFrom = [&](size_t i) {
@@ -93,6 +94,14 @@ void splitChunk(const std::string &text, std::vector<KeptByte> &kept, std::vecto
     }
 }
 
+// The index of the first code that ends after `position`: codes are in text order and do
+// not overlap.
+size_t firstCodeEndingAfter(const std::vector<InputCode> &codes, size_t position) {
+    return size_t(std::upper_bound(codes.begin(), codes.end(), position,
+                                   [](size_t p, const InputCode &code) { return p < code.end; }) -
+                  codes.begin());
+}
+
 struct InputByte {
     unsigned char byte;
     size_t position;   // in the input
@@ -102,7 +111,7 @@ struct InputByte {
 std::vector<InputByte> inputText(const std::string &input, size_t start, size_t end,
                                  const std::vector<InputCode> &codes) {
     std::vector<InputByte> bytes;
-    size_t next = 0;
+    size_t next = firstCodeEndingAfter(codes, start);
     for (size_t p = start; p < end; ++p) {
         while (next < codes.size() && codes[next].end <= p) next++;
         if (next < codes.size() && !codes[next].verbatim && codes[next].start <= p) continue;
@@ -130,15 +139,28 @@ std::vector<long> alignWithInput(const std::vector<KeptByte> &kept, const std::v
     // Beyond this the table would take too much memory; the text is then shown as the
     // module wrote it.
     if (n == 0 || m == 0 || n * m > 8000000) return from;
-    std::vector<uint16_t> best((n + 1) * (m + 1), 0);
+    std::vector<uint16_t> best;
     auto cell = [&](size_t i, size_t j) -> uint16_t & { return best[i * (m + 1) + j]; };
     auto formLength = [&](size_t i, size_t j) -> size_t {
-        std::string form = moduleForm(source[j].byte, kept[i].inRegion);
+        const std::string &form = moduleForm(source[j].byte, kept[i].inRegion);
         if (i + form.size() > n) return 0;
         for (size_t k = 0; k < form.size(); ++k)
             if (kept[i + k].byte != static_cast<unsigned char>(form[k])) return 0;
         return form.size();
     };
+    // Most chunks are their input converted, byte for byte (the input may go on with the
+    // blanks after the chunk): one walk finds that, and a match for every byte of the
+    // chunk is as long as a match can be.
+    for (size_t i = 0, j = 0;; j++) {
+        if (i == n) return from;
+        size_t length = j < m ? formLength(i, j) : 0;
+        if (length == 0) break;
+        from[i] = long(j);
+        for (size_t k = 1; k < length; ++k) from[i + k] = -2;
+        i += length;
+    }
+    from.assign(n, -1);
+    best.assign((n + 1) * (m + 1), 0);
     for (size_t i = n; i-- > 0;) {
         for (size_t j = m; j-- > 0;) {
             uint16_t value = std::max(cell(i + 1, j), cell(i, j + 1));
@@ -204,6 +226,10 @@ std::vector<InputCode> findInputCodes(const std::string &input) {
 }
 
 DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
+    return decodeChunk(chunk, input, findInputCodes(input));
+}
+
+DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes) {
     DecodedChunk decoded;
     std::vector<KeptByte> kept;
     std::vector<std::pair<size_t, size_t>> sequenceSpans;
@@ -214,14 +240,15 @@ DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input) {
         start = std::min(input.size(), size_t(std::max(0, chunk.tags[0].inStart)));
         end = std::min(input.size(), start + size_t(std::max(0, chunk.tags[0].inLength)));
     }
-    std::vector<InputCode> codes = findInputCodes(input);
     std::vector<InputByte> source = inputText(input, start, end, codes);
     std::vector<long> from = alignWithInput(kept, source);
 
     decoded.inputUsed.assign(end - start, false);
-    for (const InputCode &code : codes)
+    for (size_t c = firstCodeEndingAfter(codes, start); c < codes.size() && codes[c].start < end; ++c) {
+        const InputCode &code = codes[c];
         for (size_t p = std::max(code.start, start); p < std::min(code.end, end); ++p)
             if (!code.verbatim) decoded.inputUsed[p - start] = true;   // codes are never "dropped"
+    }
 
     decoded.textAt.assign(chunk.text.size() + 1, 0);
     size_t next = 0;         // next kept byte

@@ -22,6 +22,7 @@ struct BridgeTag {
 struct BridgeChunk {
     std::string text;
     std::vector<BridgeTag> tags;
+    bool endsParagraph = false;   // the host saw a blank line after it
 };
 
 // The module's tag types and the kinds of the summary tag (the first byte of its value).
@@ -72,3 +73,7 @@ struct InputCode {
 // Finds the control sequences of a module input text, as its scanner does in broad terms;
 // used to keep them out of the comparison with the chunks and to show them.
 std::vector<InputCode> findInputCodes(const std::string &input);
+
+// The same decoding with the input's codes found once for the whole text (findInputCodes),
+// so that decoding every chunk of a text takes time linear in it.
+DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes);

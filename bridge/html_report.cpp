@@ -14,29 +14,53 @@ const char kStyle[] = R"(
 body{font:15px/1.5 system-ui,sans-serif;margin:24px;color:#1d2430;background:#f6f7f9}
 h1{font-size:20px;margin:0 0 4px}
 .meta{color:#5a6473;margin-bottom:16px}
-.legend{display:flex;flex-wrap:wrap;gap:8px 18px;align-items:center;background:#fff;border:1px solid #d8dde5;
- border-radius:8px;padding:10px 14px;margin-bottom:18px;font-size:13px}
+.summary,.legend{background:#fff;border:1px solid #d8dde5;border-radius:8px;padding:10px 14px;margin-bottom:18px;
+ font-size:13px}
+.summary h2{font-size:14px;margin:0 0 4px}.summary ul{margin:2px 0 8px;padding-left:20px}
+.summary a{color:#1f4fb8}
+.legend{display:flex;flex-wrap:wrap;gap:8px 18px;align-items:center}
 .band{background:#fff;border:1px solid #d8dde5;border-left:6px solid #3f6fd8;border-radius:8px;margin:0 0 12px;
  padding:8px 14px 10px}
 .band:nth-of-type(even){border-left-color:#1f9d8a}
+.band.speaking{background:#fffbe6;border-left-color:#a65400}
 .head{display:flex;gap:10px;align-items:center;font-size:13px;color:#5a6473;margin-bottom:4px}
 .num{font-weight:700;color:#1d2430;font-size:14px}
 .reason{background:#eef1f6;border-radius:10px;padding:0 8px}
+.play{font:600 12px/1.4 system-ui,sans-serif;color:#fff;background:#2f5cc4;border:0;border-radius:4px;padding:1px 8px;
+ cursor:pointer}
+.play:focus,.badge:focus,.warning:focus{outline:2px solid #1d2430;outline-offset:1px}
 .text{font:15px/2 ui-monospace,Menlo,Consolas,monospace;white-space:pre-wrap;word-break:break-word}
 .out{font:13px/1.5 ui-monospace,Menlo,Consolas,monospace;color:#5a6473;white-space:pre-wrap;margin-top:2px}
-.out::before{content:"\2192  ";color:#9aa3b1}
-.badge,.key{display:inline-block;font:600 11px/1.5 system-ui,sans-serif;border-radius:4px;padding:0 5px;margin:0 2px;
- vertical-align:2px;color:#fff}
-.badge{cursor:help}
-.t1{background:#2d3645}.t2{background:#8a94a3}.t8{background:#1f9d4a}.t16{background:#3f6fd8}
-.t32{background:#e07b00}.t128{background:#8e44ad}.tx{background:#c0392b}
+.out::before{content:"\2192  "}
+.phonemes{font:13px/1.5 ui-monospace,Menlo,Consolas,monospace;color:#5a6473;white-space:pre-wrap}
+.phonemes::before{content:"/";margin-right:4px}.phonemes::after{content:"/";margin-left:4px}
+.badge,.key,.warning{display:inline-block;font:600 11px/1.5 system-ui,sans-serif;border-radius:4px;padding:0 5px;
+ margin:0 2px;vertical-align:2px;color:#fff;position:relative}
+.badge,.warning{cursor:help}
+.tip{display:none;position:absolute;left:0;top:1.7em;z-index:10;min-width:16em;max-width:40em;background:#1d2430;
+ color:#fff;font:12px/1.45 ui-monospace,Menlo,Consolas,monospace;white-space:pre-wrap;border-radius:4px;padding:4px 7px;
+ box-shadow:0 2px 6px rgba(0,0,0,.3)}
+.badge:hover .tip,.badge:focus .tip,.warning:hover .tip,.warning:focus .tip{display:block}
+.t1{background:#2d3645}.t2{background:#5f6b7a}.t8{background:#1e7a3c}.t16{background:#2f5cc4}
+.t32{background:#a65400}.t128{background:#8e44ad}.tx{background:#c0392b}.warning{background:#b3261e}
 .code{font:11px/1.5 ui-monospace,monospace;color:#5a6473;background:#eceff3;border-radius:3px;padding:0 3px;
  margin:0 1px;vertical-align:2px}
-.spell{background:#fff1a8}.alt{background:#d8ecff}.verbatim{background:#e6e6e6;outline:1px dashed #9aa3b1}
+.spell{background:#fff1a8}.alt{background:#d8ecff}.verbatim{background:#e6e6e6;outline:1px dashed #6b7480}
 .dropped{text-decoration:line-through;text-decoration-color:#c0392b;text-decoration-thickness:2px;color:#a33}
-.eol{color:#9aa3b1}
+.eol{color:#6b7480}
 details{background:#fff;border:1px solid #d8dde5;border-radius:8px;padding:8px 14px;margin-bottom:18px}
 pre{white-space:pre-wrap;margin:6px 0 0;font:13px/1.5 ui-monospace,monospace}
+audio{width:100%;margin-bottom:14px}
+)";
+
+// Plays a band's chunk from its time, and marks the band being spoken.
+const char kScript[] = R"(
+(function(){var audio=document.getElementById("speech");var bands=[].slice.call(document.querySelectorAll(".band[data-start]"));
+function mark(){var t=audio.currentTime,current=null;bands.forEach(function(b){if(+b.dataset.start<=t+0.001)current=b;});
+bands.forEach(function(b){b.classList.toggle("speaking",b===current&&!audio.paused);});}
+[].forEach.call(document.querySelectorAll(".play"),function(button){button.addEventListener("click",function(){
+audio.currentTime=+button.dataset.start;audio.play();mark();});});
+audio.addEventListener("timeupdate",mark);audio.addEventListener("pause",mark);})();
 )";
 
 std::string escaped(const std::string &utf8) {
@@ -108,17 +132,25 @@ std::string badge(const BridgeTag &tag, const ReportSource &source) {
     auto [label, what] = describe(tag, source);
     char value[16];
     std::snprintf(value, sizeof value, "0x%08X", unsigned(tag.value));
-    std::string hover = what + "\ntype " + std::to_string(tag.type) + ", value " + value + "\ninput " +
-                        span(tag.inStart, tag.inLength) + ", output " + span(tag.outStart, tag.outLength);
+    std::string details = what + "\ntype " + std::to_string(tag.type) + ", value " + value + "\ninput " +
+                          span(tag.inStart, tag.inLength) + ", output " + span(tag.outStart, tag.outLength);
     if (source.ssml != nullptr && source.document != nullptr) {
         DocumentSpan in = source.ssml->documentSpan(tag.inStart, tag.inLength);
-        hover += "\ndocument " + std::to_string(in.start) + "+" + std::to_string(in.end - in.start) + ": " +
-                 source.document->substr(in.start, std::min<size_t>(in.end - in.start, 80));
+        details += "\ndocument " + std::to_string(in.start) + "+" + std::to_string(in.end - in.start) + ": " +
+                   source.document->substr(in.start, std::min<size_t>(in.end - in.start, 80));
     }
     std::string type = tag.type == 1 || tag.type == 2 || tag.type == 8 || tag.type == 16 || tag.type == 32 || tag.type == 128
                            ? std::to_string(tag.type) : "x";
-    return "<span class=\"badge t" + type + "\" data-type=\"" + std::to_string(tag.type) + "\" title=\"" +
-           escaped(hover) + "\">" + escaped(label) + "</span>";
+    // Focusable, so that the details are there for the keyboard too, not only the mouse.
+    return "<span class=\"badge t" + type + "\" data-type=\"" + std::to_string(tag.type) + "\" tabindex=\"0\">" +
+           escaped(label) + "<span class=\"tip\" role=\"tooltip\">" + escaped(details) + "</span></span>";
+}
+
+// An SSML warning at its place in the text.
+std::string warningBadge(const SsmlWarning &warning, size_t number) {
+    return "<span class=\"warning\" id=\"warning-" + std::to_string(number) + "\" tabindex=\"0\" lang=\"en\">warning" +
+           "<span class=\"tip\" role=\"tooltip\">line " + std::to_string(warning.place.line) + ", column " +
+           std::to_string(warning.place.column) + ": " + escaped(warning.what) + "</span></span>";
 }
 
 // What kind of text each input byte is: in a spelled, alternate or verbatim region, or a
@@ -185,9 +217,9 @@ std::string classesOf(uint8_t flags, bool dropped) {
 }
 
 std::string bandText(const BridgeChunk &chunk, const ReportSource &source, const InputMap &map, size_t from,
-                     size_t to) {
+                     size_t to, const std::multimap<size_t, size_t> &warningsAt) {
     const std::string &input = source.input;
-    DecodedChunk decoded = decodeChunk(chunk, input);
+    DecodedChunk decoded = decodeChunk(chunk, input, map.codes);
     size_t spanStart = size_t(std::max(0, chunk.tags[0].inStart));
     std::multimap<size_t, const BridgeTag *> badges;
     for (size_t i = 1; i < chunk.tags.size(); ++i)
@@ -225,7 +257,10 @@ std::string bandText(const BridgeChunk &chunk, const ReportSource &source, const
     };
     for (size_t p = from; p <= to; ++p) {
         auto range = badges.equal_range(p);
-        if (range.first != range.second) setClass("");
+        auto warnings = warningsAt.equal_range(p);
+        if (range.first != range.second || warnings.first != warnings.second) setClass("");
+        for (auto it = warnings.first; it != warnings.second; ++it)
+            out += warningBadge(source.ssml->warnings[it->second], it->second + 1);
         for (auto it = range.first; it != range.second; ++it) out += badge(*it->second, source);
         if (p == to) break;
         unsigned char byte = static_cast<unsigned char>(input[p]);
@@ -248,10 +283,10 @@ std::string bandText(const BridgeChunk &chunk, const ReportSource &source, const
     return out;
 }
 
-std::string outputLine(const BridgeChunk &chunk, const std::string &input) {
+std::string outputLine(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes) {
     uint32_t kind = chunkKind(chunk);
     if (kind != kKindText) return "(" + summaryText(chunk.tags[0].value) + ")";
-    return escaped(decodeChunk(chunk, input).utf8);
+    return escaped(decodeChunk(chunk, input, codes).utf8);
 }
 
 const char *const kLegend[][2] = {
@@ -270,15 +305,110 @@ const char *const kLegend[][2] = {
 
 }  // namespace
 
+namespace {
+
+const char *tagKindName(int32_t type) {
+    switch (type) {
+        case kTagSummary: return "summary";
+        case kTagWordRun: return "word run";
+        case kTagBookmark: return "bookmark";
+        case kTagProsody: return "prosody";
+        case kTagPause: return "pause";
+        case kTagWait: return "wait";
+        default: return "other";
+    }
+}
+
+// "3 sentence end, 1 blank line": the counts of a list of names, in the order they first
+// appear.
+template <typename Names>
+std::string counts(const Names &names) {
+    std::vector<std::pair<std::string, size_t>> found;
+    for (const auto &name : names) {
+        auto it = std::find_if(found.begin(), found.end(), [&](const auto &entry) { return entry.first == name; });
+        if (it == found.end()) found.push_back({name, 1});
+        else it->second++;
+    }
+    std::string out;
+    for (const auto &[name, count] : found) out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + escaped(name);
+    return out.empty() ? "none" : out;
+}
+
+// The input position of each SSML warning: the first byte of the module's text that comes
+// from its place in the document or after it.
+std::vector<size_t> warningPositions(const ReportSource &source) {
+    std::vector<size_t> positions;
+    if (source.ssml == nullptr) return positions;
+    const std::vector<DocumentSpan> &origin = source.ssml->origin;
+    for (const SsmlWarning &warning : source.ssml->warnings) {
+        auto at = std::partition_point(origin.begin(), origin.end(),
+                                       [&](const DocumentSpan &span) { return span.end <= warning.place.offset; });
+        positions.push_back(std::min(source.input.size(), size_t(at - origin.begin())));
+    }
+    return positions;
+}
+
+}  // namespace
+
 std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk> &chunks) {
     InputMap map = mapInput(source.input);
     size_t tags = 0;
-    for (const BridgeChunk &chunk : chunks) tags += chunk.tags.size();
-    std::string page = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>velmora: " +
+    std::vector<std::string> tagKinds;
+    for (const BridgeChunk &chunk : chunks) {
+        tags += chunk.tags.size();
+        for (const BridgeTag &tag : chunk.tags) tagKinds.push_back(tagKindName(tag.type));
+    }
+    // Each band runs to the end of its chunk's input span, so the bytes between two spans
+    // (codes, blanks) show in the band they lead into.
+    std::vector<std::pair<size_t, size_t>> bands(chunks.size(), {0, 0});
+    size_t from = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].tags.empty() || chunks[i].tags[0].type != kTagSummary) continue;
+        const BridgeTag &summary = chunks[i].tags[0];
+        size_t to = std::min(source.input.size(), size_t(std::max(0, summary.inStart + summary.inLength)));
+        to = std::max(to, from);
+        if (i + 1 == chunks.size()) to = source.input.size();
+        bands[i] = {from, to};
+        from = to;
+    }
+    // Each warning in the band whose bytes hold its place (the last band takes the end).
+    std::vector<size_t> warningAt = warningPositions(source);
+    std::vector<size_t> warningBand(warningAt.size(), 0);
+    std::vector<std::multimap<size_t, size_t>> bandWarnings(chunks.size());
+    for (size_t w = 0; w < warningAt.size(); ++w) {
+        size_t band = size_t(std::partition_point(bands.begin(), bands.end(),
+                                                  [&](const auto &b) { return b.first <= warningAt[w]; }) -
+                             bands.begin());
+        while (band > 1 && bands[band - 1].second == bands[band - 1].first) band--;   // an empty band holds nothing
+        warningBand[w] = band == 0 ? 0 : band - 1;
+        band = warningBand[w];
+        if (!chunks.empty()) bandWarnings[band].insert({warningAt[w], w});
+    }
+
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>velmora: " +
                        escaped(source.name) + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n";
     page += "<h1>" + escaped(source.name) + "</h1>\n<div class=\"meta\">" + std::to_string(chunks.size()) +
             (chunks.size() == 1 ? " chunk, " : " chunks, ") + std::to_string(tags) + (tags == 1 ? " tag, " : " tags, ") +
-            std::to_string(source.input.size()) + " bytes of input. Hover over a badge for its tag.</div>\n";
+            std::to_string(source.input.size()) +
+            " bytes of input. Hover over a badge, or reach it with Tab, for its tag.</div>\n";
+
+    page += "<section class=\"summary\" aria-label=\"Summary\"><h2>Summary</h2><ul>";
+    page += "<li>Chunks by end: " + counts(source.endReasons) + "</li>";
+    page += "<li>Tags by kind: " + counts(tagKinds) + "</li>";
+    size_t warnings = warningAt.size();
+    page += "<li>Warnings: " + std::to_string(warnings) + "</li></ul>";
+    if (warnings != 0) {
+        page += "<ul class=\"warnings\">";
+        for (size_t w = 0; w < warnings; ++w) {
+            const SsmlWarning &warning = source.ssml->warnings[w];
+            page += "<li><a href=\"#chunk-" + std::to_string(warningBand[w] + 1) + "\">chunk " +
+                    std::to_string(warningBand[w] + 1) + "</a>: line " + std::to_string(warning.place.line) + ", column " +
+                    std::to_string(warning.place.column) + ": " + escaped(warning.what) + "</li>";
+        }
+        page += "</ul>";
+    }
+    page += "</section>\n";
+
     page += "<div class=\"legend\">";
     for (const auto &entry : kLegend) page += std::string("<span>") + entry[0] + " " + entry[1] + "</span>";
     page += "</div>\n";
@@ -288,28 +418,41 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
         for (const std::string &warning : source.warnings) page += "<li>" + escaped(warning) + "</li>";
         page += "</ul></details>\n";
     }
+    bool audio = source.wav != nullptr && source.chunkSeconds.size() == chunks.size();
+    if (audio)
+        page += "<audio id=\"speech\" controls preload=\"auto\" src=\"data:audio/wav;base64," + base64Encoded(*source.wav) +
+                "\"></audio>\n";
     if (source.document != nullptr)
-        page += "<details><summary>The SSML document</summary><pre>" + escaped(*source.document) + "</pre></details>\n";
+        page += "<details><summary>The SSML document</summary><pre lang=\"es\">" + escaped(*source.document) +
+                "</pre></details>\n";
 
-    size_t from = 0;
     for (size_t i = 0; i < chunks.size(); ++i) {
         const BridgeChunk &chunk = chunks[i];
         if (chunk.tags.empty() || chunk.tags[0].type != kTagSummary) continue;
         const BridgeTag &summary = chunk.tags[0];
-        // Each band runs to the end of its chunk's input span, so the bytes between two
-        // spans (codes, blanks) show in the band they lead into.
-        size_t to = std::min(source.input.size(), size_t(std::max(0, summary.inStart + summary.inLength)));
-        to = std::max(to, from);
-        if (i + 1 == chunks.size()) to = source.input.size();
+        std::string number = std::to_string(i + 1), start;
+        if (audio) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f", source.chunkSeconds[i]);
+            start = seconds;
+        }
         std::string reason = i < source.endReasons.size() ? source.endReasons[i] : "";
-        page += "<section class=\"band\" data-chunk=\"" + std::to_string(i + 1) + "\"><div class=\"head\">" +
-                badge(summary, source) + "<span class=\"num\">chunk " + std::to_string(i + 1) + "</span>" +
+        page += "<section class=\"band\" data-chunk=\"" + number + "\" id=\"chunk-" + number + "\"" +
+                (audio ? " data-start=\"" + start + "\"" : "") + "><div class=\"head\">" + badge(summary, source) +
+                "<span class=\"num\">chunk " + number + "</span>" +
+                (audio ? "<button class=\"play\" type=\"button\" data-start=\"" + start + "\" aria-label=\"Play chunk " +
+                             number + " from " + start + " s\">play</button>"
+                       : "") +
                 "<span class=\"reason\">ends: " + escaped(reason) + "</span><span>" + escaped(summaryText(summary.value)) +
                 ", input " + span(summary.inStart, summary.inLength) + "</span></div>\n";
-        page += "<div class=\"text\">" + bandText(chunk, source, map, from, to) + "</div>\n";
-        page += "<div class=\"out\">" + outputLine(chunk, source.input) + "</div></section>\n";
-        from = to;
+        page += "<div class=\"text\" lang=\"es\">" +
+                bandText(chunk, source, map, bands[i].first, bands[i].second, bandWarnings[i]) + "</div>\n";
+        page += "<div class=\"out\" lang=\"es\">" + outputLine(chunk, source.input, map.codes) + "</div>";
+        if (i < source.phonemes.size() && !source.phonemes[i].empty())
+            page += "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">" + escaped(source.phonemes[i]) + "</div>";
+        page += "</section>\n";
     }
+    if (audio) page += std::string("<script>") + kScript + "</script>\n";
     page += "</body></html>\n";
     return page;
 }

@@ -1,5 +1,6 @@
 // The module's own conversion from Windows-1252 to code page 437, byte by byte, which the
-// bridge needs to see which output bytes stand for which input characters.
+// bridge needs to see which output bytes stand for which input characters. It is made from
+// the module's table itself, not from a copy of it.
 #pragma once
 
 #include <string>
@@ -8,4 +9,4 @@
 // `inRegion` is the form inside alternate and verbatim regions (the table alone), else the
 // form with the expansions and blanks ("EUR" for the euro sign, "ss" for the sharp s, a
 // space for control bytes and graphics).
-std::string moduleForm(unsigned char byte, bool inRegion);
+const std::string &moduleForm(unsigned char byte, bool inRegion);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ssml_in.h"
 #include "ssml_out.h"
@@ -138,62 +139,139 @@ EdgeBreaks takeEdgeBreaks(std::string &document) {
     return edges;
 }
 
-void putLittleEndian(FILE *file, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
+void putLittleEndian(std::string &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// The pauses of a text, in samples: enough of them can pass what a WAV file holds before
+// anything is spoken.
+uint64_t pauseSamples(const std::vector<BridgeChunk> &chunks, int sampleRate) {
+    uint64_t milliseconds = 0;
+    for (const BridgeChunk &chunk : chunks)
+        for (const BridgeTag &tag : chunk.tags)
+            if (tag.type == kTagPause) milliseconds += tag.value;
+    return milliseconds * uint64_t(sampleRate) / 1000;
+}
+
+std::string tooLong(uint64_t samples, int sampleRate) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the speech would take %.0f s, over the %.0f s (4 GB) that a WAV file can hold; nothing is written",
+                  double(samples) / sampleRate, double(kMaxWavSamples) / sampleRate);
+    return text;
+}
+
+}  // namespace
+
+std::string wavBytes(const std::vector<int16_t> &samples, int sampleRate) {
+    uint32_t dataBytes = uint32_t(std::min<uint64_t>(samples.size(), kMaxWavSamples) * 2);
+    std::string bytes = "RIFF";
+    bytes.reserve(44 + size_t(dataBytes));
+    putLittleEndian(bytes, 36 + dataBytes, 4);
+    bytes += "WAVEfmt ";
+    putLittleEndian(bytes, 16, 4);
+    putLittleEndian(bytes, 1, 2);   // PCM
+    putLittleEndian(bytes, 1, 2);   // mono
+    putLittleEndian(bytes, uint32_t(sampleRate), 4);
+    putLittleEndian(bytes, uint32_t(sampleRate) * 2, 4);
+    putLittleEndian(bytes, 2, 2);
+    putLittleEndian(bytes, 16, 2);
+    bytes += "data";
+    putLittleEndian(bytes, dataBytes, 4);
+    for (size_t i = 0; i < dataBytes / 2; ++i) putLittleEndian(bytes, uint16_t(samples[i]), 2);
+    return bytes;
+}
+
+namespace {
+
+bool writeBytes(const std::string &path, const std::string &bytes) {
+    bool toStdout = path == "-";
+    FILE *file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (toStdout) return std::fflush(file) == 0 && ok && std::ferror(file) == 0;
+    ok = ok && std::ferror(file) == 0;
+    return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace
 
 bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int sampleRate) {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::fputs("RIFF", file);
-    putLittleEndian(file, 36 + dataBytes, 4);
-    std::fputs("WAVEfmt ", file);
-    putLittleEndian(file, 16, 4);
-    putLittleEndian(file, 1, 2);   // PCM
-    putLittleEndian(file, 1, 2);   // mono
-    putLittleEndian(file, uint32_t(sampleRate), 4);
-    putLittleEndian(file, uint32_t(sampleRate) * 2, 4);
-    putLittleEndian(file, 2, 2);
-    putLittleEndian(file, 16, 2);
-    std::fputs("data", file);
-    putLittleEndian(file, dataBytes, 4);
-    for (int16_t sample : samples) putLittleEndian(file, uint16_t(sample), 2);
-    bool ok = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && ok;
+    return samples.size() <= kMaxWavSamples && writeBytes(path, wavBytes(samples, sampleRate));
+}
+
+namespace {
+
+// espeak-ng started, with the Spanish voice: its sample rate, or 0 with `error` set.
+int startSpanish(std::string &error) {
+    int rate = startEspeak();
+    if (rate <= 0) {
+        error = "espeak-ng could not start (is espeak-ng-data installed?)";
+        return 0;
+    }
+    if (espeak_SetVoiceByName("es") != EE_OK) {
+        error = "espeak-ng has no Spanish voice \"es\"";
+        return 0;
+    }
+    return rate;
+}
+
+}  // namespace
+
+bool startPhonemes(std::string &error) { return startSpanish(error) != 0; }
+
+std::string phonemesOf(const BridgeChunk &chunk, const std::string &input, const std::vector<InputCode> &codes, bool ipa) {
+    std::string said;
+    if (chunkKind(chunk) != kKindText) return said;
+    std::string text = decodeChunk(chunk, input, codes).utf8;
+    // One clause at a time; the pointer moves on, and is null after the last.
+    for (const void *next = text.c_str(); next != nullptr;) {
+        const char *clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, ipa ? espeakPHONEMES_IPA : 0);
+        if (clause == nullptr) break;
+        std::string part = clause;
+        size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
+        if (first == std::string::npos) continue;
+        said += (said.empty() ? "" : " ") + part.substr(first, last - first + 1);
+    }
+    return said;
+}
+
+bool chunkPhonemes(const std::vector<BridgeChunk> &chunks, const std::string &input, bool ipa,
+                   std::vector<std::string> &phonemes, std::string &error) {
+    if (!startPhonemes(error)) return false;
+    std::vector<InputCode> codes = findInputCodes(input);
+    phonemes.clear();
+    for (const BridgeChunk &chunk : chunks) phonemes.push_back(phonemesOf(chunk, input, codes, ipa));
+    return true;
 }
 
 SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::string &input,
-                         const std::vector<std::string> *markNames, const std::string &wavPath) {
+                         const std::vector<std::string> *markNames, const std::string &wavPath, std::string *wav) {
     SpeechResult result;
-    int rate = startEspeak();
-    if (rate <= 0) {
-        result.error = "espeak-ng could not start (is espeak-ng-data installed?)";
+    int rate = startSpanish(result.error);
+    if (rate == 0) return result;
+    if (pauseSamples(chunks, rate) > kMaxWavSamples) {
+        result.error = tooLong(pauseSamples(chunks, rate), rate);
         return result;
     }
     Recording out;
     out.sampleRate = rate;
     recording = &out;
     espeak_SetSynthCallback(receive);
-    if (espeak_SetVoiceByName("es") != EE_OK) {
-        recording = nullptr;
-        result.error = "espeak-ng has no Spanish voice \"es\"";
-        return result;
-    }
-    SsmlWriter writer(markNames);
+    SsmlWriter writer(markNames, SsmlProfile::EspeakNg);
     writer.leaveOutVoices();
+    writer.leaveOutTones();
     std::string voice = "es";
     for (const BridgeChunk &chunk : chunks) {
+        result.chunkSeconds.push_back(double(out.samples.size()) / rate);
         std::string document = writer.write(chunk, input);
         std::string wanted = voiceName(writer.speakerLetter(), writer.speakerNumber());
         if (wanted != voice && espeak_SetVoiceByName(wanted.c_str()) == EE_OK) voice = wanted;
         EdgeBreaks edges = takeEdgeBreaks(document);
         appendSilence(out, edges.leading);
         uint32_t kind = chunkKind(chunk);
-        if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), 100);
-        else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), 200);
+        if (kind == kKindBeep) appendTone(out, beepFrequency(digitOf(chunk.tags[0].value)), kBeepMilliseconds);
+        else if (kind == kKindTone) appendTone(out, toneFrequency(digitOf(chunk.tags[0].value)), kToneMilliseconds);
         if (kind == kKindText || document.find("<mark") != std::string::npos) {
             out.callStart = out.samples.size();
             espeak_ERROR synthesized = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER, 0,
@@ -204,6 +282,10 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
             }
         }
         appendSilence(out, edges.trailing);
+        if (out.samples.size() > kMaxWavSamples) {
+            result.error = tooLong(out.samples.size(), rate);
+            break;
+        }
     }
     recording = nullptr;
     if (!result.error.empty()) return result;
@@ -215,10 +297,12 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
         if (markNames == nullptr || number == 0) number = uint32_t(std::strtoul(name.c_str(), nullptr, 10));
         result.marks.push_back({number, name, double(sample) / out.sampleRate});
     }
-    if (!writeWav(wavPath, out.samples, out.sampleRate)) {
+    std::string bytes = wavBytes(out.samples, out.sampleRate);
+    if (!writeBytes(wavPath, bytes)) {
         result.error = "cannot write " + wavPath;
         return result;
     }
+    if (wav != nullptr) *wav = std::move(bytes);
     result.ok = true;
     result.sampleRate = out.sampleRate;
     result.samples = out.samples.size();

@@ -99,6 +99,13 @@ struct OpenElement {
 class SsmlReader {
 public:
     explicit SsmlReader(const std::string &document) : document_(document) { indexLines(); }
+    // A document without a root element, read as the content of a <speak> put in at
+    // `wrapAt`; every place is still one of `document`.
+    SsmlReader(const std::string &document, size_t wrapAt)
+        : document_(document), wrapAt_(wrapAt),
+          wrapped_(document.substr(0, wrapAt) + kWrapOpen + document.substr(wrapAt) + "</speak>") {
+        indexLines();
+    }
 
     SsmlInput read();
 
@@ -150,6 +157,16 @@ private:
     void checkLanguage(const char **attributes, size_t at);
 
     const std::string &document_;
+    static constexpr const char *kWrapOpen = "<speak>";
+    size_t wrapAt_ = std::string::npos;
+    std::string wrapped_;
+    const std::string &source() const { return wrapAt_ == std::string::npos ? document_ : wrapped_; }
+    // An offset in what expat parses (source()) as an offset in the document.
+    size_t original(size_t offset) const {
+        if (wrapAt_ == std::string::npos || offset <= wrapAt_) return offset;
+        size_t inserted = std::strlen(kWrapOpen);
+        return std::min(document_.size(), offset < wrapAt_ + inserted ? wrapAt_ : offset - inserted);
+    }
     XML_Parser parser_ = nullptr;
     std::vector<size_t> lineStarts_;
     SsmlInput result_;
@@ -214,7 +231,7 @@ SsmlPlace SsmlReader::placeOf(size_t offset) const {
 DocumentSpan SsmlReader::currentSpan() const {
     long index = long(XML_GetCurrentByteIndex(parser_));
     if (index < 0) return {document_.size(), document_.size()};
-    return {size_t(index), size_t(index) + size_t(XML_GetCurrentByteCount(parser_))};
+    return {original(size_t(index)), original(size_t(index) + size_t(XML_GetCurrentByteCount(parser_)))};
 }
 
 void SsmlReader::emit(const std::string &code, DocumentSpan span) {
@@ -343,7 +360,10 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
                 double percent = (1 + pitchPercentOf(state_.pitch) / 100) * (1 + number / 100) * 100 - 100;
                 double outermost = 4.5 * kPitchPercentPerLevel;
                 state_.pitch = beyond(std::fabs(percent) > outermost, pitchLevelOf(percent));
-            } else understood = false;
+            }
+            // A percentage without a sign is espeak-ng's form: read as espeak-ng hears it.
+            else if (parseQuantity(value, "%", number, sign) && sign == 0) state_.pitch = espeakPitchLevelOf(number);
+            else understood = false;
         } else if (name == "volume") {
             if (value == "silent") {
                 state_.volume = 1;
@@ -353,6 +373,8 @@ void SsmlReader::startProsody(const char **attributes, size_t at) {
             } else if (parseQuantity(value, "dB", number, sign) && sign != 0) {
                 double decibels = volumeDecibelsOf(state_.volume) + number;
                 state_.volume = beyond(std::fabs(decibels) > 4.5 * kVolumeDecibelsPerLevel, volumeLevelOf(decibels));
+            } else if (parseQuantity(value, "%", number, sign) && sign == 0) {
+                state_.volume = espeakVolumeLevelOf(number);   // espeak-ng's form, as it hears it
             } else if (parseQuantity(value, "", number, sign) && sign == 0 && number <= 100) {
                 // The 0 to 100 scale of SSML 1.0, 50 the middle.
                 state_.volume = clampLevel(std::lround(1 + number * 8 / 100));
@@ -549,12 +571,12 @@ SsmlInput SsmlReader::read() {
     XML_SetExternalEntityRefHandler(parser_, onExternalEntity);
     XML_SetSkippedEntityHandler(parser_, onSkippedEntity);
     XML_SetUnknownEncodingHandler(parser_, onUnknownEncoding, nullptr);
-    bool parsed = XML_Parse(parser_, document_.data(), int(document_.size()), 1) == XML_STATUS_OK;
+    bool parsed = XML_Parse(parser_, source().data(), int(source().size()), 1) == XML_STATUS_OK;
     if (!parsed) {
         SsmlInput failed;
         failed.error = XML_ErrorString(XML_GetErrorCode(parser_));
         long index = long(XML_GetCurrentByteIndex(parser_));
-        failed.errorPlace = placeOf(index < 0 ? document_.size() : size_t(index));
+        failed.errorPlace = placeOf(index < 0 ? document_.size() : original(size_t(index)));
         XML_ParserFree(parser_);
         return failed;
     }
@@ -585,7 +607,45 @@ uint32_t SsmlInput::markNumber(const std::string &name) const {
     return 0;
 }
 
-SsmlInput readSsml(const std::string &document) { return SsmlReader(document).read(); }
+namespace {
+
+// Where a document's root element would start: after a byte order mark, the XML
+// declaration, comments, processing instructions, a document type and blanks.
+size_t rootStart(const std::string &document) {
+    size_t at = document.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (;;) {
+        at = document.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos) return document.size();
+        const char *close = document.compare(at, 4, "<!--") == 0   ? "-->"
+                            : document.compare(at, 2, "<?") == 0   ? "?>"
+                            : document.compare(at, 9, "<!DOCTYPE") == 0 ? ">"
+                                                                        : nullptr;
+        if (close == nullptr) return at;
+        size_t end = document.find(close, at);
+        if (end == std::string::npos) return at;
+        at = end + std::strlen(close);
+    }
+}
+
+}  // namespace
+
+SsmlInput readSsml(const std::string &document) {
+    SsmlInput input = SsmlReader(document).read();
+    size_t root = rootStart(document);
+    if (input.ok || document.compare(root, 6, "<speak") == 0) return input;
+    // Text, or several elements, without a root: espeak-ng reads such a fragment as the
+    // content of a <speak>, and so does the bridge, saying so.
+    SsmlInput fragment = SsmlReader(document, root).read();
+    if (!fragment.ok) return fragment;   // its error is at the fault, not at the first byte
+    SsmlPlace place = fragment.errorPlace;
+    place.offset = root;
+    place.line = 1 + int(std::count(document.begin(), document.begin() + long(root), '\n'));
+    size_t lineStart = document.rfind('\n', root == 0 ? 0 : root - 1);
+    place.column = 1 + int(root - (lineStart == std::string::npos || root == 0 ? 0 : lineStart + 1));
+    fragment.warnings.insert(fragment.warnings.begin(),
+                             {place, "no root element: read as the content of a <speak>, as espeak-ng reads it"});
+    return fragment;
+}
 
 int rateLevelOf(double factor) {
     if (factor <= 0) return 1;
@@ -607,6 +667,33 @@ int volumeLevelOf(double decibels) {
 }
 
 double volumeDecibelsOf(int level) { return (clampLevel(level) - kDefaultLevel) * kVolumeDecibelsPerLevel; }
+
+// Measured with espeak-ng 1.51's Spanish voice (the median pitch of a sentence, the RMS
+// level of its voiced frames, the length of its sound). Its rate is heard as written up to
+// 130 %, and faster less than it is told. Its pitch scale is not the pitch: 0 % is the
+// lowest it goes (-34 %), 200 % the highest (+66 %). Its volume is linear amplitude up to
+// 300 %, where it stops (+8 dB), so levels 8 and 9 fall short of +9 and +12 dB.
+const int kEspeakRates[10] = {0, 50, 60, 70, 85, 100, 115, 130, 160, 220};
+const int kEspeakPitches[10] = {0, 0, 15, 48, 77, 100, 120, 139, 153, 168};
+const int kEspeakVolumes[10] = {0, 25, 35, 50, 70, 100, 141, 200, 250, 300};
+
+int espeakRatePercentOf(int level) { return kEspeakRates[clampLevel(level)]; }
+int espeakPitchPercentOf(int level) { return kEspeakPitches[clampLevel(level)]; }
+int espeakVolumePercentOf(int level) { return kEspeakVolumes[clampLevel(level)]; }
+
+namespace {
+
+int nearestLevel(const int (&table)[10], double percent) {
+    int best = 1;
+    for (int level = 2; level <= 9; ++level)
+        if (std::fabs(percent - table[level]) < std::fabs(percent - table[best])) best = level;
+    return best;
+}
+
+}  // namespace
+
+int espeakPitchLevelOf(double percent) { return nearestLevel(kEspeakPitches, percent); }
+int espeakVolumeLevelOf(double percent) { return nearestLevel(kEspeakVolumes, percent); }
 
 int breakMillisecondsOf(const std::string &strength) {
     static const Keyword kStrengths[] = {{"none", 0},      {"x-weak", 100},  {"weak", 250},

@@ -61,6 +61,15 @@ double pitchPercentOf(int level);
 int volumeLevelOf(double decibels);      // change from the default volume, in dB
 double volumeDecibelsOf(int level);
 
+// The forms espeak-ng honours (SSML out's espeak-ng profile), chosen by measuring its
+// Spanish voice: for each level the percentage of its rate, of its pitch setting and of its
+// volume that is heard as the level's value; and the nearest level to such a percentage.
+int espeakRatePercentOf(int level);
+int espeakPitchPercentOf(int level);
+int espeakVolumePercentOf(int level);
+int espeakPitchLevelOf(double percent);
+int espeakVolumeLevelOf(double percent);
+
 // A break's length in milliseconds for an SSML strength keyword, or -1 for an unknown one
 // (0 for "none").
 int breakMillisecondsOf(const std::string &strength);

@@ -1,7 +1,9 @@
 #include "ssml_out.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "code_pages.h"
@@ -29,7 +31,9 @@ const char *styleName(uint32_t code) {
     return code < 9 ? kNames[code] : "unknown";
 }
 
-std::string base64(const std::string &bytes) {
+}  // namespace
+
+std::string base64Encoded(const std::string &bytes) {
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
@@ -46,6 +50,8 @@ std::string base64(const std::string &bytes) {
     }
     return out;
 }
+
+namespace {
 
 void putLittleEndian(std::string &out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
@@ -94,7 +100,7 @@ std::string toneDataUri(int frequency, int milliseconds) {
     putLittleEndian(wav, count, 4);
     for (uint32_t i = 0; i < count; ++i)
         wav += char(128 + std::lround(90 * std::sin(2 * M_PI * frequency * double(i) / rate)));
-    return "data:audio/wav;base64," + base64(wav);
+    return "data:audio/wav;base64," + base64Encoded(wav);
 }
 
 std::string SsmlWriter::markName(uint32_t number) const {
@@ -104,10 +110,23 @@ std::string SsmlWriter::markName(uint32_t number) const {
 
 // The settings in force as a <prosody> start tag, or nothing when they are the defaults.
 std::string SsmlWriter::prosodyOpening() const {
+    bool espeak = profile_ == SsmlProfile::EspeakNg;
     std::string attributes;
-    if (settings_.rate != kDefaultLevel) attributes += " rate=\"" + percent(rateFactorOf(settings_.rate) * 100, false) + "\"";
-    if (settings_.pitch != kDefaultLevel) attributes += " pitch=\"" + percent(pitchPercentOf(settings_.pitch), true) + "\"";
-    if (settings_.volume != kDefaultLevel) attributes += " volume=\"" + decibels(volumeDecibelsOf(settings_.volume)) + "\"";
+    auto add = [&](const char *name, const std::string &value) {
+        attributes += std::string(" ") + name + "=\"" + value + "\"";
+    };
+    if (settings_.rate != kDefaultLevel)
+        add("rate", percent(espeak ? espeakRatePercentOf(settings_.rate) : rateFactorOf(settings_.rate) * 100, false));
+    if (settings_.pitch != kDefaultLevel) {
+        if (!espeak) add("pitch", percent(pitchPercentOf(settings_.pitch), true));
+        else add("pitch", percent(espeakPitchPercentOf(settings_.pitch), false));
+        // The pitch setting alone reaches -34 %; a narrower range brings the median lower.
+        if (espeak && settings_.pitch <= 1) add("range", "50%");
+    }
+    if (settings_.volume != kDefaultLevel) {
+        if (!espeak) add("volume", decibels(volumeDecibelsOf(settings_.volume)));
+        else add("volume", percent(espeakVolumePercentOf(settings_.volume), false));
+    }
     return attributes.empty() ? "" : "<prosody" + attributes + ">";
 }
 
@@ -135,13 +154,22 @@ std::string SsmlWriter::tagElement(const BridgeTag &tag) {
 std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
     uint32_t summary = chunk.tags[0].value;
     int digit = digitOf(summary);
-    switch (summary & 0xFF) {
+    uint32_t kind = summary & 0xFF;
+    switch (kind) {
         case kKindBeep:
-            return "<audio src=\"" + toneDataUri(beepFrequency(digit), 100) + "\"><desc>beep " + std::to_string(digit) +
-                   "</desc></audio>";
-        case kKindTone:
-            return "<audio src=\"" + toneDataUri(toneFrequency(digit), 200) + "\"><desc>tone " + std::to_string(digit) +
-                   "</desc></audio>";
+        case kKindTone: {
+            bool beep = kind == kKindBeep;
+            int frequency = beep ? beepFrequency(digit) : toneFrequency(digit);
+            int milliseconds = beep ? kBeepMilliseconds : kToneMilliseconds;
+            std::string name = (beep ? "beep " : "tone ") + std::to_string(digit);
+            // espeak-ng reads a data: address aloud; it hears the tone's length as silence.
+            if (profile_ == SsmlProfile::EspeakNg)
+                return (toneBreaks_ ? "<break time=\"" + std::to_string(milliseconds) + "ms\"/>" : std::string()) +
+                       "<!-- " + name + ": " + std::to_string(frequency) + " Hz, " + std::to_string(milliseconds) +
+                       " ms -->";
+            // No text inside: an engine that cannot play it says nothing in its place.
+            return "<audio src=\"" + toneDataUri(frequency, milliseconds) + "\"><!-- " + name + " --></audio>";
+        }
         case kKindArticulation: return "<!-- articulation " + xmlEscaped(chunk.text) + " -->";
         case kKindName: return "<!-- name code " + xmlEscaped(utf8FromWindows1252(chunk.text)) + " -->";
         case kKindReset: settings_ = Settings(); return "<!-- reset to defaults -->";
@@ -149,8 +177,64 @@ std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
     }
 }
 
-std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input) {
-    if (chunk.tags.empty()) return std::string(kSpeakOpen) + "</speak>";
+namespace {
+
+// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
+// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
+size_t closingPunctuationAt(const std::string &utf8, size_t at) {
+    static const char *const kClosing[] = {".", ",", ";", ":", "!", "?", ")", "]", "}", "\"", "'",
+                                           "\xE2\x80\xA6", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+    for (const char *mark : kClosing) {
+        size_t length = std::strlen(mark);
+        if (utf8.compare(at, length, mark) == 0) return length;
+    }
+    return 0;
+}
+
+// espeak-ng, in SSML mode, names a full stop that ends an utterance after a closing quote,
+// a bracket or a blank («Esperad un momento». gives "punto"), though not one before them:
+// the stop goes before them. The text keeps its length, so places after it hold.
+void stopBeforeClosingMarks(std::string &utf8) {
+    static const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+    size_t end = utf8.find_last_not_of(' ');
+    if (end == std::string::npos || utf8[end] != '.' || (end > 0 && utf8[end - 1] == '.')) return;
+    size_t start = end;
+    for (bool found = true; found;) {
+        found = start > 0 && utf8[start - 1] == ' ';   // spelled letters end with a blank
+        if (found) {
+            --start;
+            continue;
+        }
+        for (const char *closer : kClosers) {
+            size_t length = std::strlen(closer);
+            if (start >= length && utf8.compare(start - length, length, closer) == 0) {
+                start -= length;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (start == end) return;
+    utf8.erase(end, 1);
+    utf8.insert(start, 1, '.');
+}
+
+}  // namespace
+
+const std::vector<InputCode> &SsmlWriter::codesOf(const std::string &input) {
+    if (codesInput_ != &input || codesInputSize_ != input.size()) {
+        codes_ = findInputCodes(input);
+        codesInput_ = &input;
+        codesInputSize_ = input.size();
+    }
+    return codes_;
+}
+
+// The words as the engine is to say them. Spoken forms that SSML has elements for go here.
+std::string SsmlWriter::spokenText(const std::string &utf8) const { return xmlEscaped(utf8); }
+
+std::string SsmlWriter::content(const BridgeChunk &chunk, const std::string &input) {
+    if (chunk.tags.empty()) return "";
     const BridgeTag &summary = chunk.tags[0];
     uint32_t letter = (summary.value >> 16) & 0xFF, number = summary.value >> 24;
     if (letter == 1 || letter == 2) settings_.speakerLetter = letter == 1 ? 'M' : 'F';
@@ -163,34 +247,54 @@ std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input
         for (size_t i = 1; i < chunk.tags.size(); ++i) body += tagElement(chunk.tags[i]);
         body += standalone(chunk);
     } else {
-        DecodedChunk decoded = decodeChunk(chunk, input);
+        DecodedChunk decoded = decodeChunk(chunk, input, codesOf(input));
         std::map<size_t, std::vector<const BridgeTag *>> at;
         for (size_t i = 1; i < chunk.tags.size(); ++i) {
             long p = std::max(0L, std::min(long(chunk.text.size()), chunkPosition(chunk, chunk.tags[i])));
-            at[decoded.textAt[size_t(p)]].push_back(&chunk.tags[i]);
+            size_t offset = decoded.textAt[size_t(p)];
+            for (size_t length; (length = closingPunctuationAt(decoded.utf8, offset)) != 0;) offset += length;
+            at[offset].push_back(&chunk.tags[i]);
         }
+        if (profile_ == SsmlProfile::EspeakNg) stopBeforeClosingMarks(decoded.utf8);
         std::string prosody = prosodyOpening();
         body += prosody;
-        size_t written = 0;
+        size_t written = 0, opened = body.size();   // where the <prosody> in force ends
         for (auto &[offset, tags] : at) {
-            body += xmlEscaped(decoded.utf8.substr(written, offset - written));
+            body += spokenText(decoded.utf8.substr(written, offset - written));
             written = offset;
             // The settings that change at one place give one new <prosody>, and the marks
             // and breaks there go inside it, before the word they stand before.
             std::string elements;
             for (const BridgeTag *tag : tags) elements += tagElement(*tag);
             if (prosodyOpening() != prosody) {
-                if (!prosody.empty()) body += "</prosody>";
+                // A <prosody> with nothing in it yet is replaced, not closed.
+                if (body.size() == opened) body.resize(opened - prosody.size());
+                else if (!prosody.empty()) body += "</prosody>";
                 prosody = prosodyOpening();
                 body += prosody;
+                opened = body.size();
             }
             body += elements;
         }
-        body += xmlEscaped(decoded.utf8.substr(written));
-        if (!prosody.empty()) body += "</prosody>";
+        std::string rest = spokenText(decoded.utf8.substr(written));
+        if (rest.empty() && body.size() == opened) body.resize(opened - prosody.size());
+        else if (body += rest, !prosody.empty()) body += "</prosody>";
     }
-    std::string voice = std::string("<voice gender=\"") + (settings_.speakerLetter == 'F' ? "female" : "male") +
-                        "\" variant=\"" + std::to_string(settings_.speakerNumber) + "\">";
-    if (!voiceElements_) return kSpeakOpen + body + "</speak>";
-    return kSpeakOpen + voice + body + "</voice></speak>";
+    if (!voiceElements_) return body;
+    return std::string("<voice gender=\"") + (settings_.speakerLetter == 'F' ? "female" : "male") + "\" variant=\"" +
+           std::to_string(settings_.speakerNumber) + "\">" + body + "</voice>";
+}
+
+std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input) {
+    return kSpeakOpen + content(chunk, input) + "</speak>";
+}
+
+std::string SsmlWriter::documentStart() { return std::string(kSpeakOpen) + "\n"; }
+std::string SsmlWriter::documentEnd() { return "</speak>\n"; }
+
+std::string SsmlWriter::part(const BridgeChunk &chunk, const std::string &input) {
+    std::string inside = content(chunk, input);
+    if (chunkKind(chunk) != kKindText) return inside + "\n";
+    const char *element = chunk.endsParagraph ? "p" : "s";
+    return std::string("<") + element + ">" + inside + "</" + element + ">\n";
 }

@@ -9,14 +9,27 @@
 
 #include "chunk_text.h"
 
+// Which engine the documents are for. Engines differ in the forms of SSML they honour:
+// espeak-ng reads a volume in dB as a change of 12 on its scale of 0 to 200, a relative
+// pitch as half of what it says, and an <audio> element's data: address aloud, letter by
+// letter. The generic profile writes SSML 1.1 as the standard means it.
+enum class SsmlProfile { EspeakNg, Generic };
+
 class SsmlWriter {
 public:
     // `markNames`: the names of the bookmarks, number n at n - 1 (from SSML in), or null to
     // name each mark by its number.
-    explicit SsmlWriter(const std::vector<std::string> *markNames = nullptr) : markNames_(markNames) {}
+    explicit SsmlWriter(const std::vector<std::string> *markNames = nullptr, SsmlProfile profile = SsmlProfile::Generic)
+        : markNames_(markNames), profile_(profile) {}
 
     // One chunk as a <speak> document. `input` is the Windows-1252 text the module read.
     std::string write(const BridgeChunk &chunk, const std::string &input);
+
+    // One document for a whole text: documentStart(), then each chunk as a part of it
+    // (a text chunk as an <s>, or a <p> where it ended at a blank line), then documentEnd().
+    static std::string documentStart();
+    std::string part(const BridgeChunk &chunk, const std::string &input);
+    static std::string documentEnd();
 
     // The name a bookmark number has in the documents.
     std::string markName(uint32_t number) const;
@@ -24,6 +37,9 @@ public:
     // Without <voice> elements, for an engine whose voices are chosen by the caller; the
     // speaker in force after the last write says which.
     void leaveOutVoices() { voiceElements_ = false; }
+    // Without the break that stands for a beep or a tone, for a caller that writes the tone
+    // into the audio itself.
+    void leaveOutTones() { toneBreaks_ = false; }
     char speakerLetter() const { return settings_.speakerLetter; }
     int speakerNumber() const { return settings_.speakerNumber; }
 
@@ -37,18 +53,33 @@ private:
     std::string prosodyOpening() const;
     std::string tagElement(const BridgeTag &tag);
     std::string standalone(const BridgeChunk &chunk);
+    std::string spokenText(const std::string &utf8) const;
+    std::string content(const BridgeChunk &chunk, const std::string &input);
+    const std::vector<InputCode> &codesOf(const std::string &input);
 
     const std::vector<std::string> *markNames_;
+    SsmlProfile profile_;
     Settings settings_;
     bool voiceElements_ = true;
+    bool toneBreaks_ = true;
+    // The input's codes, found once per text.
+    const std::string *codesInput_ = nullptr;
+    size_t codesInputSize_ = 0;
+    std::vector<InputCode> codes_;
 };
 
 // XML text and attribute values with &, <, > and " escaped, and line ends as character
 // references.
 std::string xmlEscaped(const std::string &text);
 
+// Bytes in base64, for data: addresses.
+std::string base64Encoded(const std::string &bytes);
+
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.
 std::string toneDataUri(int frequency, int milliseconds);
 // The frequency of beep n and of tone n (0 to 15).
 int beepFrequency(int digit);
 int toneFrequency(int digit);
+// How long they sound, in milliseconds.
+constexpr int kBeepMilliseconds = 100, kToneMilliseconds = 200;
+

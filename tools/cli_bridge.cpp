@@ -1,6 +1,7 @@
 #include "cli_bridge.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "chunk_text.h"
 #include "cli_chunks.h"
@@ -20,16 +21,19 @@ bool writeWhole(const std::string &path, const std::string &bytes) {
     return std::fclose(stream) == 0 && ok;
 }
 
+BridgeChunk chunkOf(const ReceivedMessage &message) {
+    BridgeChunk chunk;
+    chunk.text = message.text;
+    chunk.endsParagraph = message.end == ChunkEnd::BlankLine;
+    for (const ReceivedTag &tag : message.tags)
+        chunk.tags.push_back({tag.type, tag.inStart, tag.inLength, tag.outStart, tag.outLength, tag.value});
+    return chunk;
+}
+
 std::vector<BridgeChunk> chunksOf(const std::vector<ReceivedMessage> &messages) {
     std::vector<BridgeChunk> chunks;
-    for (const ReceivedMessage &message : messages) {
-        if (message.result != 0) continue;
-        BridgeChunk chunk;
-        chunk.text = message.text;
-        for (const ReceivedTag &tag : message.tags)
-            chunk.tags.push_back({tag.type, tag.inStart, tag.inLength, tag.outStart, tag.outLength, tag.value});
-        chunks.push_back(chunk);
-    }
+    for (const ReceivedMessage &message : messages)
+        if (message.result == 0) chunks.push_back(chunkOf(message));
     return chunks;
 }
 
@@ -57,8 +61,28 @@ bool loadSsml(const std::string &name, const std::string &document, SsmlSource &
     return true;
 }
 
+bool phonemeNotes(const CliOptions &options, const std::string &text,
+                  std::function<std::string(const ReceivedMessage &)> &annotate) {
+    if (options.phonemes.empty()) return true;
+    std::string failure;
+    if (!startPhonemes(failure)) {
+        error(failure);
+        return false;
+    }
+    auto codes = std::make_shared<std::vector<InputCode>>(findInputCodes(text));
+    auto count = std::make_shared<size_t>(0);
+    bool ipa = options.phonemes == "ipa", json = options.json;
+    annotate = [&text, codes, count, ipa, json](const ReceivedMessage &message) {
+        std::string said = phonemesOf(chunkOf(message), text, *codes, ipa);
+        std::string number = std::to_string(++*count);
+        if (json) return "{\"chunk\":" + number + ",\"phonemes\":" + jsonString(said) + "}\n";
+        return "    phonemes " + said + "\n";
+    };
+    return true;
+}
+
 bool bridgeCollects(const CliOptions &options) {
-    return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty();
+    return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty() || !options.phonemes.empty();
 }
 
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
@@ -68,34 +92,59 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
     std::vector<BridgeChunk> chunks = chunksOf(messages);
     const std::vector<std::string> *markNames = source ? &source->input.markNames : nullptr;
     if (options.ssmlOutput) {
-        SsmlWriter writer(markNames);
-        for (const BridgeChunk &chunk : chunks) std::printf("%s\n", writer.write(chunk, text).c_str());
+        SsmlWriter writer(markNames, options.genericSsml ? SsmlProfile::Generic : SsmlProfile::EspeakNg);
+        std::string out = options.ssmlLines ? "" : SsmlWriter::documentStart();
+        for (const BridgeChunk &chunk : chunks)
+            out += options.ssmlLines ? writer.write(chunk, text) + "\n" : writer.part(chunk, text);
+        if (!options.ssmlLines) out += SsmlWriter::documentEnd();
+        std::fwrite(out.data(), 1, out.size(), stdout);
     }
+    SpeechResult speech;
+    std::string wav;   // for the page
     if (!options.speakPath.empty()) {
-        SpeechResult speech = speakChunks(chunks, text, markNames, options.speakPath);
+        // With the WAV on standard output, what is said about it goes to standard error.
+        FILE *report = options.speakPath == "-" ? stderr : stdout;
+        speech = speakChunks(chunks, text, markNames, options.speakPath, options.htmlPath.empty() ? nullptr : &wav);
         if (!speech.ok) {
             error(speech.error);
             return 1;
         }
         for (const SpokenMark &mark : speech.marks) {
             if (json)
-                std::printf("{\"bookmark\":%u,\"name\":%s,\"seconds\":%.3f}\n", unsigned(mark.number),
-                            jsonString(mark.name).c_str(), mark.seconds);
+                std::fprintf(report, "{\"bookmark\":%u,\"name\":%s,\"seconds\":%.3f}\n", unsigned(mark.number),
+                             jsonString(mark.name).c_str(), mark.seconds);
             else
-                std::printf("speech: bookmark %u (%s) at %.3f s\n", unsigned(mark.number), mark.name.c_str(),
-                            mark.seconds);
+                std::fprintf(report, "speech: bookmark %u (%s) at %.3f s\n", unsigned(mark.number), mark.name.c_str(),
+                             mark.seconds);
         }
         if (!json)
-            std::printf("speech: %s, %.3f s\n", options.speakPath.c_str(), double(speech.samples) / speech.sampleRate);
+            std::fprintf(report, "speech: %s, %.3f s\n", options.speakPath.c_str(),
+                         double(speech.samples) / speech.sampleRate);
+    }
+    std::vector<std::string> phonemes;   // for the page, and for standard error when the WAV is on standard output
+    if (!options.phonemes.empty() && (!options.htmlPath.empty() || options.speakPath == "-")) {
+        std::string failure;
+        if (!chunkPhonemes(chunks, text, options.phonemes == "ipa", phonemes, failure)) {
+            error(failure);
+            return 1;
+        }
+        // The messages went elsewhere (the WAV is on standard output): the phonemes, which
+        // came after each of them, go to standard error.
+        if (options.speakPath == "-")
+            for (size_t i = 0; i < phonemes.size(); ++i)
+                std::fprintf(stderr, json ? "{\"chunk\":%zu,\"phonemes\":%s}\n" : "phonemes: chunk %zu: %s\n", i + 1,
+                             json ? jsonString(phonemes[i]).c_str() : phonemes[i].c_str());
     }
     if (!options.htmlPath.empty()) {
         ReportSource report;
+        report.phonemes = phonemes;
         report.name = name;
         report.input = text;
         report.warnings = warnings;
         for (const ReceivedMessage &message : messages)
             if (message.result == 0) report.endReasons.push_back(chunkEndName(message.end));
         if (source) report.ssml = &source->input, report.document = &source->document;
+        if (speech.ok) report.wav = &wav, report.chunkSeconds = speech.chunkSeconds;
         if (!writeWhole(options.htmlPath, htmlReport(report, chunks))) {
             error("cannot write " + options.htmlPath);
             return 1;

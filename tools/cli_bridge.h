@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct SsmlSource {
 // error.
 bool loadSsml(const std::string &name, const std::string &document, SsmlSource &source,
               std::vector<uint32_t> &offsets);
+
+// With --phonemes, sets `annotate` to what prints each chunk's phonemes right after its
+// message. False after the error has been reported (espeak-ng cannot start).
+bool phonemeNotes(const CliOptions &options, const std::string &text,
+                  std::function<std::string(const ReceivedMessage &)> &annotate);
 
 // Whether the messages are to be kept for the bridge once the text has been run.
 bool bridgeCollects(const CliOptions &options);

@@ -301,6 +301,7 @@ int exchangeMessages(const ModuleApi &api, CliHost &host, int32_t handle, const 
         if (!options.quiet) {
             write(out, options.json ? formatMessageJson(message, int(totals.messages))
                                     : formatMessage(message, int(totals.messages)));
+            if (result == VM_OK && options.annotate) write(out, options.annotate(message));
             // Output that cannot be written ends the run; the caller says so.
             if (std::ferror(out)) return kExitFailed;
         }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,8 @@ struct SessionOptions {
     bool verbose = false;
     bool quiet = false;           // print no messages (another output takes their place)
     std::vector<ReceivedMessage> *collected = nullptr;   // when set, every message is kept here
+    // When set, what it gives for a chunk is printed right after the chunk's message.
+    std::function<std::string(const ReceivedMessage &)> annotate;
 };
 
 // Opens an instance on `host`, sends the commands, collects and prints every message up to

@@ -109,11 +109,30 @@ bool setInput(CliOptions &options, const std::string &value, std::string &error)
 }
 
 bool setOutput(CliOptions &options, const std::string &value, std::string &error) {
-    if (value == "ssml" || value == "messages") {
-        options.ssmlOutput = value == "ssml";
+    if (value == "ssml" || value == "ssml-lines" || value == "messages") {
+        options.ssmlOutput = value != "messages";
+        options.ssmlLines = value == "ssml-lines";
         return true;
     }
-    error = "--output takes messages or ssml, not '" + value + "'";
+    error = "--output takes messages, ssml or ssml-lines, not '" + value + "'";
+    return false;
+}
+
+bool setPhonemes(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "espeak-ng" || value == "ipa") {
+        options.phonemes = value;
+        return true;
+    }
+    error = "--phonemes takes espeak-ng or ipa, not '" + value + "'";
+    return false;
+}
+
+bool setSsmlProfile(CliOptions &options, const std::string &value, std::string &error) {
+    if (value == "espeak-ng" || value == "generic") {
+        options.genericSsml = value == "generic";
+        return true;
+    }
+    error = "--ssml-profile takes espeak-ng or generic, not '" + value + "'";
     return false;
 }
 #endif
@@ -193,16 +212,28 @@ const std::vector<OptionSpec> kOptions = {
      "in the document",
      Completion::Choices, {"text", "ssml"}, setInput},
     {"--output", 0, "FORMAT", kBridge,
-     "messages (default), or ssml: each chunk as an SSML document, one per\n"
-     "line, instead of the messages",
-     Completion::Choices, {"messages", "ssml"}, setOutput},
+     "messages (default); ssml: the text as one SSML document, each chunk a\n"
+     "sentence (s), or a paragraph (p) where a blank line ended it; or\n"
+     "ssml-lines: each chunk as an SSML document of its own, one per line",
+     Completion::Choices, {"messages", "ssml", "ssml-lines"}, setOutput},
+    {"--ssml-profile", 0, "ENGINE", kBridge,
+     "the engine SSML out is for: espeak-ng (default; the forms espeak-ng\n"
+     "honours, a beep as a break of its length) or generic (SSML 1.1 as the\n"
+     "standard means it, a beep as <audio>)",
+     Completion::Choices, {"espeak-ng", "generic"}, setSsmlProfile},
     {"--speak", 0, "FILE", kBridge,
      "speak the chunks through espeak-ng (voice es) into the WAV file FILE\n"
-     "and print the time of every bookmark in it",
+     "(- for standard output, the bookmarks then on standard error) and print\n"
+     "the time of every bookmark in it",
      Completion::File, {}, [](CliOptions &o, const std::string &v, std::string &) {
          o.speakPath = v;
          return true;
      }},
+    {"--phonemes", 0, "KIND", kBridge,
+     "each chunk as espeak-ng will say it, in espeak-ng's phoneme names\n"
+     "(espeak-ng, as espeak-ng -x shows them) or in IPA (ipa): under each\n"
+     "chunk's message, in --json and on the page",
+     Completion::Choices, {"espeak-ng", "ipa"}, setPhonemes},
     {"--html", 0, "FILE", kBridge,
      "write a page to FILE that shows the text cut into its chunks, each with\n"
      "why it ended, and every tag at its place (one file, nothing outside it)",
@@ -448,6 +479,10 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
 #if defined(VELMORA_CLI_BRIDGE)
     if (options.files.size() > 1 && (options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty())) {
         error = "--output ssml, --speak and --html take one text file, not " + std::to_string(options.files.size());
+        return false;
+    }
+    if (options.speakPath == "-" && options.ssmlOutput) {
+        error = "--speak - and --output ssml would both write to standard output";
         return false;
     }
 #endif

@@ -33,9 +33,12 @@ struct CliOptions {
     bool strict = false;                        // --strict: any warning makes the exit status 1
     // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
     bool ssmlInput = false;                     // --input ssml
-    bool ssmlOutput = false;                    // --output ssml
-    std::string speakPath;                      // --speak FILE
+    bool ssmlOutput = false;                    // --output ssml or ssml-lines
+    bool ssmlLines = false;                     // --output ssml-lines: one document per chunk and line
+    bool genericSsml = false;                   // --ssml-profile generic (default espeak-ng)
+    std::string speakPath;                      // --speak FILE; "-": standard output
     std::string htmlPath;                       // --html FILE
+    std::string phonemes;                       // --phonemes espeak-ng|ipa; empty: none
 };
 
 // Exit codes of the program.

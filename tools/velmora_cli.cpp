@@ -236,7 +236,7 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
     const std::string &text = loaded.text, &name = loaded.name;
     bool quiet = false;
 #if defined(VELMORA_CLI_BRIDGE)
-    quiet = options.ssmlOutput;
+    quiet = options.ssmlOutput || options.speakPath == "-";   // standard output has the SSML or the WAV
 #endif
     if (!options.json && !quiet)
         std::printf("%s | %s, %s\n", firstLine(api.vers()).c_str(), name.c_str(),
@@ -266,6 +266,7 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
 #if defined(VELMORA_CLI_BRIDGE)
     std::vector<ReceivedMessage> messages;
     if (bridgeCollects(options)) session.collected = &messages;
+    if (!phonemeNotes(options, text, session.annotate)) return kExitFailed;
 #endif
     int code = runSession(api, host, session, stdout, stderr);
 #if defined(VELMORA_CLI_BRIDGE)

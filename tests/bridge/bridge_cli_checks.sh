@@ -61,9 +61,15 @@ ssml_malformed)
     run --input ssml "$work/bad.ssml" --speak "$work/bad.wav"
     expect_status 1
     [ -e "$work/bad.wav" ] && fail "a malformed document was spoken"
+    # Without a root element, as espeak-ng reads it, with a warning.
+    printf 'Hola <break time="1s"/> mundo <mark name="m"/>fin.\n' >"$work/fragment.ssml"
+    run --input ssml "$work/fragment.ssml"
+    expect_status 0
+    expect_err "fragment.ssml:1:1: warning: no root element: read as the content of a <speak>"
+    expect_out "pause    pause 1000                in 5+11       out 5+0  file 5+19"
     ;;
 ssml_output)
-    run --input ssml "$work/doc.ssml" --output ssml
+    run --input ssml "$work/doc.ssml" --output ssml-lines
     expect_status 0
     [ "$(grep -c '^<speak ' "$work/out")" -eq "$(wc -l <"$work/out")" ] || fail "a line is not an SSML document"
     expect_out 'Hola <mark name="saludo"/>mundo, cuesta 5 € <break time="500ms"/>nada más.'
@@ -71,6 +77,50 @@ ssml_output)
     expect_out '<voice gender="female" variant="1">Habla una mujer</voice>'
     expect_out '<voice gender="male" variant="1"> pitido.</voice>'
     expect_no_out "VELMORA"
+    # One document for the whole text: a sentence per chunk, a paragraph where a blank line
+    # ended one.
+    printf 'Uno.\n\nDos <ESC>N3tres. Cuatro.\n' >"$work/parts.txt"
+    run "$work/parts.txt" --output ssml
+    expect_status 0
+    [ "$(grep -c '<speak ' "$work/out")" -eq 1 ] || fail "not one document"
+    expect_out '<p><voice gender="male" variant="1">Uno.</voice></p>'
+    expect_out '<s><voice gender="male" variant="1">Dos <mark name="3"/>tres.</voice></s>'
+    expect_out '</speak>'
+    # The sample and a corpus of every code, with marks and settings before every
+    # punctuation mark: one well-formed document, in which espeak-ng says the words of the
+    # text and nothing else.
+    for text in "$VELMORA_SOURCE/tools/samples/muestra.txt" "$VELMORA_SOURCE/tests/bridge/spoken-corpus.txt"; do
+        run "$text" --output ssml
+        expect_status 0
+        "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/bridge/check_spoken.py" "$work/out" >"$work/spoken" 2>&1 ||
+            fail "espeak-ng does not say $(basename "$text") as written: $(head -c 600 "$work/spoken")"
+        run "$text" --output ssml --ssml-profile generic
+        expect_status 0
+        "$VELMORA_PYTHON" -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$work/out" ||
+            fail "the generic document of $(basename "$text") is not well-formed"
+    done
+    # SSML in, SSML out, SSML in again: the same breaks, marks (and their names) and
+    # settings reach the module, in either profile.
+    for profile in espeak-ng generic; do
+        run --input ssml "$VELMORA_SOURCE/tests/bridge/report.ssml" --json
+        cp "$work/out" "$work/first.json"; grep '^velmora-cli: mark' "$work/err" >"$work/first.marks"
+        run --input ssml "$VELMORA_SOURCE/tests/bridge/report.ssml" --output ssml --ssml-profile $profile
+        cp "$work/out" "$work/again.ssml"
+        run --input ssml "$work/again.ssml" --json
+        grep '^velmora-cli: mark' "$work/err" | cmp -s - "$work/first.marks" || fail "the marks' names changed ($profile)"
+        "$VELMORA_PYTHON" - "$work/first.json" "$work/out" <<'PY' || fail "the settings changed on the way ($profile)"
+import json, sys
+def settings(path):
+    tags = []
+    for line in open(path):
+        message = json.loads(line)
+        tags += [(t["type"], t["value"]) for t in message.get("tags", []) if t["type"] in (8, 16, 32, 128)]
+    return tags
+first, again = settings(sys.argv[1]), settings(sys.argv[2])
+if not first or first != again:
+    sys.exit("%s\n%s" % (first, again))
+PY
+    done
     ;;
 speak)
     run --input ssml "$work/doc.ssml" --speak "$work/out.wav"
@@ -84,6 +134,36 @@ speak)
     # The bookmark lines belong to the same documented format as the messages.
     "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
         "$work/out" >"$work/schema" 2>&1 || fail "schema check failed: $(head -n 5 "$work/schema")"
+    # "-" is standard output: the WAV alone there, what is said about it on standard error.
+    cd "$work" && run --input ssml "$work/doc.ssml" --speak - && cd - >/dev/null
+    expect_status 0
+    [ "$(head -c 4 "$work/out")" = "RIFF" ] || fail "standard output is no WAV file"
+    [ -e "$work/-" ] && fail "a file named - was written"
+    expect_err "speech: bookmark 1 (saludo) at 0."
+    cmp -s <(tail -c +45 "$work/out") <(tail -c +45 "$work/out.wav") || fail "the WAV on standard output differs"
+    run --input ssml "$work/doc.ssml" --speak - --output ssml
+    expect_status 2
+    # The pronunciation preview, in the readable view, in JSON (the documented format) and
+    # on the page.
+    printf 'Son las 9:30. Adi\xc3\xb3s.\n' >"$work/said.txt"
+    run "$work/said.txt" --phonemes espeak-ng --html "$work/said.html"
+    expect_status 0
+    # Right after the chunk's message.
+    [ "$(grep -B1 -F '[2] ok' "$work/out" | head -n 1)" = "    phonemes s'on las nw'eBe t**'eInta" ] ||
+        fail "the phonemes are not under their chunk"
+    grep -qF "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">s'on las" "$work/said.html" ||
+        fail "the page lacks the phonemes"
+    run "$work/said.txt" --phonemes ipa --json
+    expect_status 0
+    expect_out '{"chunk":2,"phonemes":"aðjˈos"}'
+    "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
+        "$work/out" >"$work/schema" 2>&1 || fail "schema check failed: $(head -n 5 "$work/schema")"
+    # Ten pauses of 10000 s would pass the 4 GB a WAV file holds: refused, nothing written.
+    printf 'Uno.%.0s <ESC>H10000000 ' 1 2 3 4 5 6 7 8 9 10 >"$work/long.txt"
+    run "$work/long.txt" --speak "$work/long.wav"
+    expect_status 1
+    expect_err "that a WAV file can hold"
+    [ -e "$work/long.wav" ] && fail "a WAV over 4 GB was written"
     ;;
 bad_values)
     run --input xml "$work/doc.ssml"
@@ -92,6 +172,9 @@ bad_values)
     run --output
     expect_status 2
     expect_err "option --output needs a value"
+    run --ssml-profile festival
+    expect_status 2
+    expect_err "--ssml-profile takes espeak-ng or generic, not 'festival'"
     run --help
     expect_status 0
     expect_out "--input FORMAT"

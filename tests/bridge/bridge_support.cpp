@@ -126,3 +126,31 @@ double medianPitch(const Audio &audio) {
     std::sort(pitches.begin(), pitches.end());
     return pitches[pitches.size() / 2];
 }
+
+double voicedLevel(const Audio &audio) {
+    const size_t frame = size_t(audio.sampleRate * kFrameSeconds);
+    double sum = 0;
+    size_t count = 0;
+    for (size_t start = 0; frame && start + frame <= audio.samples.size(); start += frame) {
+        double energy = 0;
+        for (size_t i = start; i < start + frame; ++i) energy += double(audio.samples[i]) * audio.samples[i];
+        if (std::sqrt(energy / double(frame)) < kSilenceRms) continue;
+        sum += energy;
+        count += frame;
+    }
+    return count ? 20 * std::log10(std::sqrt(sum / double(count)) / 32768) : -200;
+}
+
+double toneFrequencyOf(const Audio &audio) {
+    Stretch sound = soundSpan(audio);
+    size_t from = size_t(sound.start * audio.sampleRate);
+    size_t to = std::min(audio.samples.size(), size_t(sound.end * audio.sampleRate));
+    size_t crossings = 0, first = 0, last = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if ((audio.samples[i - 1] < 0) != (audio.samples[i] < 0)) {
+            if (crossings++ == 0) first = i;
+            last = i;
+        }
+    if (crossings < 3) return 0;
+    return double(crossings - 1) / 2 / (double(last - first) / audio.sampleRate);
+}

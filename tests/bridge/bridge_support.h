@@ -39,3 +39,7 @@ std::vector<Stretch> innerSilences(const Audio &audio);
 Stretch soundSpan(const Audio &audio);
 // The median fundamental frequency of the voiced frames, by autocorrelation, in Hz.
 double medianPitch(const Audio &audio);
+// The level of the voiced frames (those the pitch measure uses), in dB of full scale.
+double voicedLevel(const Audio &audio);
+// The frequency of a steady tone, from its zero crossings, in Hz.
+double toneFrequencyOf(const Audio &audio);

@@ -7,6 +7,7 @@
 
 #include "bridge_support.h"
 #include "html_report.h"
+#include "ssml_in.h"
 
 namespace {
 
@@ -33,8 +34,11 @@ TEST(HtmlReport, HasABandPerChunkAndABadgePerTag) {
     EXPECT_EQ(count(page, "<section class=\"band\""), chunks.size());
     EXPECT_EQ(count(page, "<span class=\"badge "), tags);
     EXPECT_GE(chunks.size(), 4u);
-    EXPECT_NE(page.find("title=\"pause 300\ntype 32, value 0x0000012C\ninput"), std::string::npos);
-    EXPECT_NE(page.find(">mark 4</span>"), std::string::npos);
+    EXPECT_NE(page.find("role=\"tooltip\">pause 300\ntype 32, value 0x0000012C\ninput"), std::string::npos);
+    EXPECT_NE(page.find("tabindex=\"0\">mark 4<span class=\"tip\""), std::string::npos);
+    EXPECT_EQ(count(page, "tabindex=\"0\""), tags);   // every badge can be reached from the keyboard
+    EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_EQ(count(page, "<div class=\"text\" lang=\"es\">"), chunks.size());
 }
 
 TEST(HtmlReport, ShadesRegionsAndStrikesWordsTheOutputLacks) {
@@ -74,6 +78,48 @@ TEST(HtmlReport, ListsTheWarnings) {
               std::string::npos)
         << page;
     EXPECT_EQ(report(text, runModule(text)).find("warning"), std::string::npos);   // none, no list
+TEST(HtmlReport, ShowsSsmlWarningsAtTheirPlaceAndLinksThemFromTheSummary) {
+    std::string document = "<speak>Uno. Dos <say-as interpret-as=\"date\">1/2</say-as> tres.</speak>";
+    SsmlInput input = readSsml(document);
+    ASSERT_TRUE(input.ok);
+    ASSERT_EQ(input.warnings.size(), 1u);
+    std::vector<BridgeChunk> chunks = runModule(input.text);
+    ASSERT_EQ(chunks.size(), 2u);
+    ReportSource source;
+    source.name = "prueba.ssml";
+    source.input = input.text;
+    source.endReasons.assign(chunks.size(), "sentence end");
+    source.ssml = &input;
+    source.document = &document;
+    std::string page = htmlReport(source, chunks);
+    EXPECT_NE(page.find("Warnings: 1"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#chunk-2\">chunk 2</a>"), std::string::npos) << page;
+    size_t band = page.find("id=\"chunk-2\""), warning = page.find("class=\"warning\"");
+    ASSERT_NE(warning, std::string::npos);
+    EXPECT_GT(warning, band);
+    size_t text = page.find("<div class=\"text\"", band);
+    EXPECT_GT(warning, text);
+    EXPECT_LT(warning, page.find("1/2", text));   // in the band's text, before what it is about
+}
+
+TEST(HtmlReport, WithSpeechEmbedsTheAudioAndAPlayButtonPerBand) {
+    std::string text = "Uno. Dos. Tres.";
+    std::vector<BridgeChunk> chunks = runModule(text);
+    ASSERT_EQ(chunks.size(), 3u);
+    ReportSource source;
+    source.name = "prueba.txt";
+    source.input = text;
+    source.endReasons.assign(chunks.size(), "sentence end");
+    std::string wav = "RIFF....WAVE";
+    source.wav = &wav;
+    source.chunkSeconds = {0, 0.5, 1.25};
+    std::string page = htmlReport(source, chunks);
+    EXPECT_NE(page.find("<audio id=\"speech\" controls preload=\"auto\" src=\"data:audio/wav;base64,UklGRi4uLi5XQVZF\""),
+              std::string::npos);
+    EXPECT_EQ(count(page, "<button class=\"play\""), 3u);
+    EXPECT_NE(page.find("id=\"chunk-3\" data-start=\"1.250\""), std::string::npos);
+    EXPECT_NE(page.find("<script>"), std::string::npos);
+    EXPECT_EQ(report(text, chunks).find("<script"), std::string::npos);   // no speech, no script
 }
 
 }  // namespace

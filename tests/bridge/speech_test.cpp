@@ -109,4 +109,82 @@ TEST(Speech, ABeepIsASoundOfItsOwn) {
     EXPECT_NEAR(beep.audio.seconds() - plain.audio.seconds(), 0.1, 0.02);
 }
 
+TEST(Speech, RateCodesGiveTheDocumentedFactor) {
+    double normal = soundSpan(speak(std::string("\x1BR5") + kSentence).audio).length();
+    const double factors[10] = {0, 0.5, 0.6, 0.7, 0.85, 1, 1.15, 1.3, 1.5, 1.8};   // docs/ssml.md
+    for (int level : {1, 3, 7, 8, 9}) {
+        double length = soundSpan(speak("\x1BR" + std::to_string(level) + kSentence).audio).length();
+        RecordProperty("rate_level_" + std::to_string(level) + "_factor", std::to_string(normal / length));
+        EXPECT_NEAR(normal / length, factors[level], 0.1 * factors[level]) << "rate " << level;
+    }
+}
+
+// The documented steps, heard: the espeak-ng profile's values for the levels must give
+// the level table's changes (docs/ssml.md), measured against level 5.
+TEST(Speech, PitchCodesGiveTheDocumentedChange) {
+    double normal = medianPitch(speak(std::string("\x1BI5") + kSentence).audio);
+    ASSERT_GT(normal, 60);
+    for (int level : {1, 2, 3, 4, 6, 7, 8, 9}) {
+        double pitch = medianPitch(speak("\x1BI" + std::to_string(level) + kSentence).audio);
+        double change = 100 * (pitch / normal - 1), wanted = (level - 5) * 10.0;
+        RecordProperty("pitch_level_" + std::to_string(level) + "_percent", std::to_string(change));
+        EXPECT_NEAR(change, wanted, 5) << "pitch " << level << ": " << pitch << " Hz, level 5 " << normal << " Hz";
+    }
+}
+
+TEST(Speech, VolumeCodesGiveStepsThatAreHeard) {
+    double levels[10] = {};
+    for (int level : {1, 3, 5, 7, 9}) levels[level] = voicedLevel(speak("\x1BV" + std::to_string(level) + kSentence).audio);
+    for (int level : {1, 3, 7, 9})
+        RecordProperty("volume_level_" + std::to_string(level) + "_dB", std::to_string(levels[level] - levels[5]));
+    // Neighbouring thirds of the scale 6 dB apart at least, and each step up louder.
+    EXPECT_GE(levels[5] - levels[1], 6) << "V1 " << levels[1] << " dB, V5 " << levels[5] << " dB";
+    EXPECT_GE(levels[9] - levels[5], 6) << "V9 " << levels[9] << " dB, V5 " << levels[5] << " dB";
+    for (int level : {3, 5, 7, 9}) EXPECT_GT(levels[level], levels[level - 2] + 1.5) << "level " << level;
+    // Where the engine reaches them, the documented changes within 2 dB.
+    EXPECT_NEAR(levels[1] - levels[5], -12, 2);
+    EXPECT_NEAR(levels[3] - levels[5], -6, 2);
+    EXPECT_NEAR(levels[7] - levels[5], 6, 2);
+}
+
+struct ToneCase {
+    const char *code;
+    double frequency;    // Hz, as docs/ssml.md gives it
+    double seconds;
+};
+
+class SpeechTone : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(SpeechTone, IsWrittenIntoTheAudioAtItsFrequencyAndLength) {
+    Spoken alone = speak(std::string("\x1B") + GetParam().code);
+    ASSERT_TRUE(alone.result.ok) << alone.result.error;
+    EXPECT_NEAR(toneFrequencyOf(alone.audio), GetParam().frequency, 0.03 * GetParam().frequency);
+    EXPECT_NEAR(soundSpan(alone.audio).length(), GetParam().seconds, 0.02);
+    // Between two sentences it adds its length, and nothing is read aloud in its place.
+    Spoken plain = speak("Antes. Despu\xE9s.");
+    Spoken with = speak(std::string("Antes.\x1B") + GetParam().code + " Despu\xE9s.");
+    double added = with.audio.seconds() - plain.audio.seconds();
+    EXPECT_GE(added, GetParam().seconds - 0.02);
+    EXPECT_LE(added, GetParam().seconds + 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SpeechTone, testing::Values(
+    ToneCase{"B0", 880, 0.1}, ToneCase{"B3", 880 + 3 * 110, 0.1}, ToneCase{"B9", 880 + 9 * 110, 0.1},
+    ToneCase{"T0", 220, 0.2}, ToneCase{"Tc", 880, 0.2}, ToneCase{"Tf", 220 * 5.6569, 0.2}));
+
+// The pronunciation preview: what espeak-ng will say for each chunk, as `espeak-ng -v es -x`
+// and `--ipa` give it for the same words.
+TEST(Speech, PhonemesShowHowEachChunkWillBeSaid) {
+    std::string text = "Son las 9:30.\x1B" "B2 Otra frase.";
+    std::vector<BridgeChunk> chunks = runModule(text);
+    ASSERT_EQ(chunks.size(), 3u);
+    std::vector<std::string> names, ipa;
+    std::string error;
+    ASSERT_TRUE(chunkPhonemes(chunks, text, false, names, error)) << error;
+    ASSERT_TRUE(chunkPhonemes(chunks, text, true, ipa, error)) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"s'on las nw'eBe t**'eInta", "", "'ot**a f**'ase"}));
+    EXPECT_EQ(ipa, (std::vector<std::string>{"s\xCB\x88on las nw\xCB\x88""e\xCE\xB2""e t\xC9\xBE\xCB\x88""e\xC9\xAAnta", "",
+                                             "\xCB\x88otɾa fɾ\xCB\x88""ase"}));
+}
+
 }  // namespace

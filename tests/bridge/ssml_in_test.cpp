@@ -161,7 +161,40 @@ INSTANTIATE_TEST_SUITE_P(Xml, SsmlMalformed, testing::Values(
     Malformed{"<speak>Hola <break time=\"1s\"> mundo</speak>", 1, 38},   // break never closed
     Malformed{"<speak>\nuno\ndos & tres</speak>", 3, 6},    // the blank that no entity name may start with
     Malformed{"<speak>a</speak><speak>b</speak>", 1, 17},
-    Malformed{"<speak>sin fin", 1, 15}));
+    Malformed{"<speak>sin fin", 1, 15},
+    Malformed{"Hola <break> mundo", 1, 19}));   // a fragment, read as a <speak>: the break never closed
+
+// A fragment or plain text without a root element is read as the content of a <speak>, as
+// espeak-ng reads it, with a warning at its start; places and spans stay the document's.
+struct Fragment {
+    const char *document;
+    const char *text;   // the module's text, ESC as \x1B
+    int line, column;   // of the warning
+};
+
+class SsmlFragment : public testing::TestWithParam<Fragment> {};
+
+TEST_P(SsmlFragment, IsReadAsTheContentOfASpeakWithAWarning) {
+    SsmlInput input = readSsml(GetParam().document);
+    ASSERT_TRUE(input.ok) << input.error;
+    EXPECT_EQ(input.text, GetParam().text);
+    ASSERT_FALSE(input.warnings.empty());
+    EXPECT_NE(input.warnings[0].what.find("no root element"), std::string::npos) << input.warnings[0].what;
+    EXPECT_EQ(input.warnings[0].place.line, GetParam().line);
+    EXPECT_EQ(input.warnings[0].place.column, GetParam().column);
+    std::string document = GetParam().document;
+    for (size_t i = 0; i < input.origin.size(); ++i) EXPECT_LE(input.origin[i].end, document.size());
+    size_t word = input.text.find("dos");
+    if (word != std::string::npos) {
+        DocumentSpan span = input.documentSpan(int32_t(word), 3);
+        EXPECT_EQ(document.substr(span.start, span.end - span.start), "dos");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoRoot, SsmlFragment, testing::Values(
+    Fragment{"Uno <break time=\"1s\"/>dos.", "Uno \x1B\\Pau=1000\\dos.", 1, 1},
+    Fragment{"<?xml version=\"1.0\"?>\n<s>Uno</s> <s>dos</s>", "Uno\x1B" "E dos\x1B" "E", 2, 1},
+    Fragment{"Uno <mark name=\"m\"/>dos", "Uno \x1B\\Mrk=1\\dos", 1, 1}));
 
 TEST(SsmlSpans, EveryByteMapsBackToTheDocument) {
     std::string document = speak("Hola <break time=\"500ms\"/>mundo &amp; <mark name=\"m\"/>fin");

@@ -14,8 +14,9 @@ namespace {
 const std::string kSpeakOpen = "<speak version=\"1.1\" xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"es\">";
 
 // The documents of a Windows-1252 text, one per chunk.
-std::vector<std::string> documents(const std::string &text, const std::vector<std::string> *markNames = nullptr) {
-    SsmlWriter writer(markNames);
+std::vector<std::string> documents(const std::string &text, const std::vector<std::string> *markNames = nullptr,
+                                   SsmlProfile profile = SsmlProfile::Generic) {
+    SsmlWriter writer(markNames, profile);
     std::vector<std::string> out;
     for (const BridgeChunk &chunk : runModule(text)) out.push_back(writer.write(chunk, text));
     return out;
@@ -45,6 +46,46 @@ TEST_P(SsmlOutText, IsTheChunkAsAnEngineNeedsIt) {
     std::vector<std::string> out = documents(GetParam().text);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(body(out[0]), GetParam().body) << out[0];
+}
+
+class SsmlOutEspeak : public testing::TestWithParam<Decoded> {};
+
+TEST_P(SsmlOutEspeak, IsTheChunkInTheFormsEspeakNgHonours) {
+    std::vector<std::string> out = documents(GetParam().text, nullptr, SsmlProfile::EspeakNg);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(body(out[0]), GetParam().body) << out[0];
+}
+
+// The values are the ones measured (docs/ssml.md); the speech tests hear them.
+INSTANTIATE_TEST_SUITE_P(Prosody, SsmlOutEspeak, testing::Values(
+    Decoded{"\x1BI7\x1BV8M\xE1s alto.", "<prosody pitch=\"139%\" volume=\"250%\">Más alto.</prosody>"},
+    Decoded{"\x1BI1\x1BV1Bajo.", "<prosody pitch=\"0%\" range=\"50%\" volume=\"25%\">Bajo.</prosody>"},
+    Decoded{"\x1BR2\x1BI9\x1BV9Uno.", "<prosody rate=\"60%\" pitch=\"168%\" volume=\"300%\">Uno.</prosody>"},
+    Decoded{"\x1BR9R\xE1pido.", "<prosody rate=\"220%\">Rápido.</prosody>"},
+    Decoded{"\x1BR8R\xE1pido.", "<prosody rate=\"160%\">Rápido.</prosody>"}));
+
+// A mark or a setting just before closing punctuation goes after it, so that the engine
+// neither names the stop nor leaves it out of the setting.
+INSTANTIATE_TEST_SUITE_P(Punctuation, SsmlOutEspeak, testing::Values(
+    Decoded{"Uno dos tres\x1BN4.", "Uno dos tres.<mark name=\"4\"/>"},
+    Decoded{"Esto \x1BR7va deprisa\x1BR5.", "Esto <prosody rate=\"130%\">va deprisa.</prosody>"},
+    Decoded{"\xBFS\xED\x1BN2?\x1BH300 no.", "¿Sí?<mark name=\"2\"/><break time=\"300ms\"/> no."},
+    Decoded{"Lista (uno\x1BN1), dos\x1BV8\x1BN3...",
+            "Lista (uno),<mark name=\"1\"/> dos...<prosody volume=\"250%\"><mark name=\"3\"/></prosody>"},
+    Decoded{"Y \x1BI8sube\x1BI5, baja.", "Y <prosody pitch=\"153%\">sube,</prosody> baja."},
+    Decoded{"Dijo \xAB" "espera\xBB.", "Dijo «espera.»"},
+    Decoded{"Se deletrea \x1B\\Spell=on\\ONU\x1B\\Spell=off\\.", "Se deletrea o ene u. "},
+    Decoded{"Uno (dos\x1BN5).", "Uno (dos.)<mark name=\"5\"/>"},
+    Decoded{"Dijo \xAB" "espera\xBB (s\xED), y sigue.", "Dijo «espera» (sí), y sigue."}));
+
+TEST(SsmlOut, TheEspeakNgProfileHearsABeepAsABreakOfItsLength) {
+    std::vector<std::string> beep = documents("Antes\x1B" "B3 despu\xE9s.", nullptr, SsmlProfile::EspeakNg);
+    ASSERT_GE(beep.size(), 2u) << all(beep);
+    EXPECT_EQ(body(beep[1]), "<break time=\"100ms\"/><!-- beep 3: 1210 Hz, 100 ms -->");
+    std::vector<std::string> tone = documents("Antes\x1BTc despu\xE9s.", nullptr, SsmlProfile::EspeakNg);
+    ASSERT_GE(tone.size(), 2u) << all(tone);
+    EXPECT_EQ(body(tone[1]), "<break time=\"200ms\"/><!-- tone 12: 880 Hz, 200 ms -->");
+    EXPECT_EQ(all(tone).find("data:"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePageLosses, SsmlOutText, testing::Values(
@@ -92,7 +133,7 @@ TEST_P(SsmlOutStandalone, BecomesItsDocumentedElement) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, SsmlOutStandalone, testing::Values(
     Standalone{"Antes\x1B" "B3 despu\xE9s.", "<audio src=\"data:audio/wav;base64,UklGR"},
-    Standalone{"Antes\x1BTc despu\xE9s.", "<desc>tone 12</desc>"},
+    Standalone{"Antes\x1BTc despu\xE9s.", "\"><!-- tone 12 --></audio>"},
     Standalone{"Antes\x1BW3 despu\xE9s.", "<break strength=\"strong\"/>"},
     Standalone{"Antes\x1B" "AF despu\xE9s.", "<!-- articulation AF -->"},
     Standalone{"Antes\x1B%Voz1 despu\xE9s.", "<!-- name code voz1 -->"},
@@ -130,6 +171,55 @@ TEST(SsmlRoundTrip, KeepsEveryBreakAndMark) {
     EXPECT_EQ(breaksAndMarks(all(out)),
               (std::vector<std::string>{"mark inicio", "break 300", "break 700", "mark b-2", "break 1500",
                                         "mark \xC3\xBAltimo", "mark tras ABC", "break 400"}));
+}
+
+// The prosody, pause and bookmark tags the module gives for a text, in order.
+std::vector<std::string> settingTags(const std::string &text) {
+    std::vector<std::string> found;
+    for (const BridgeChunk &chunk : runModule(text))
+        for (const BridgeTag &tag : chunk.tags)
+            if (tag.type == kTagProsody || tag.type == kTagPause || tag.type == kTagBookmark || tag.type == kTagWait)
+                found.push_back(std::to_string(tag.type) + ":" + std::to_string(tag.value));
+    return found;
+}
+
+TEST(SsmlRoundTrip, OneDocumentKeepsEveryBreakMarkAndSetting) {
+    std::string document =
+        "<speak version=\"1.1\" xml:lang=\"es\"><p><s>Hola <mark name=\"inicio\"/>mundo <break time=\"300ms\"/>"
+        "y <prosody rate=\"slow\" pitch=\"+20%\">despacio <break strength=\"strong\"/>aqu\xC3\xAD</prosody>.</s>"
+        "<s><prosody volume=\"-6dB\">Otra <break time=\"1.5s\"/>voz <mark name=\"fin\"/>fin.</prosody></s></p>"
+        "<p>Y <prosody pitch=\"x-low\" volume=\"x-loud\" rate=\"x-fast\">final</prosody>.</p></speak>";
+    SsmlInput first = readSsml(document);
+    ASSERT_TRUE(first.ok) << first.error;
+    std::vector<std::string> before = settingTags(first.text);
+    EXPECT_GE(before.size(), 12u);
+    for (SsmlProfile profile : {SsmlProfile::Generic, SsmlProfile::EspeakNg}) {
+        SsmlWriter writer(&first.markNames, profile);
+        std::string out = SsmlWriter::documentStart();
+        for (const BridgeChunk &chunk : runModule(first.text)) out += writer.part(chunk, first.text);
+        out += SsmlWriter::documentEnd();
+        SsmlInput second = readSsml(out);
+        ASSERT_TRUE(second.ok) << second.error << " in " << out;
+        EXPECT_EQ(second.markNames, first.markNames);
+        EXPECT_EQ(settingTags(second.text), before) << out;
+    }
+}
+
+// Every level of every setting, written in each profile's form and read back.
+TEST(SsmlRoundTrip, EveryLevelComesBackInBothProfiles) {
+    for (SsmlProfile profile : {SsmlProfile::Generic, SsmlProfile::EspeakNg})
+        for (char code : {'R', 'I', 'V'})
+            for (int level : {1, 2, 3, 4, 6, 7, 8, 9}) {   // 5, the default, is written as nothing
+                std::string text = std::string("\x1B") + code + char('0' + level) + "Uno.";
+                SsmlWriter writer(nullptr, profile);
+                std::string out = writer.write(runModule(text)[0], text);
+                SsmlInput back = readSsml(out);
+                ASSERT_TRUE(back.ok) << out;
+                // The element's end gives the default back, after the text.
+                std::vector<std::string> tags = settingTags(back.text);
+                ASSERT_FALSE(tags.empty()) << out;
+                EXPECT_EQ(tags[0], settingTags(text).at(0)) << out;
+            }
 }
 
 }  // namespace

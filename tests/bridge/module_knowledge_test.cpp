@@ -1,0 +1,107 @@
+// What the bridge knows of the module, held against the real library: how it converts each
+// byte (the table comes from the module's own header), and where each control code ends in
+// the input (the bridge reads the codes again to set them apart from the text).
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bridge_support.h"
+#include "chunk_text.h"
+#include "module_forms.h"
+
+namespace {
+
+std::string chunkTexts(const std::string &text) {
+    std::string out;
+    for (const BridgeChunk &chunk : runModule(text)) out += chunk.text;
+    return out;
+}
+
+// The scanner reads these as control characters and drops them before any conversion: the
+// Windows-1252 of the module's time had 0x81, 0x8D to 0x90 and 0x9D, 0x9E unassigned (its
+// control-character class in scanner/scanner.l). The bridge then finds no output for them.
+bool droppedByScanner(int byte) {
+    return byte == 0x7F || byte == 0x81 || (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
+}
+
+TEST(ModuleKnowledge, EveryByteConvertsAsTheModuleConvertsIt) {
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        std::string character(1, char(byte));
+        std::string outside = chunkTexts("xa" + character + "bx.");
+        if (droppedByScanner(byte)) {
+            EXPECT_NE(outside.find("xabx"), std::string::npos) << "byte 0x" << std::hex << byte << ": " << outside;
+            continue;
+        }
+        EXPECT_NE(outside.find("xa" + moduleForm(uint8_t(byte), false) + "bx"), std::string::npos)
+            << "byte 0x" << std::hex << byte << ": " << outside;
+        std::string inside = chunkTexts("xa \x1B/+" + character + "\x1B/+ bx.");
+        EXPECT_NE(inside.find("/+ " + moduleForm(uint8_t(byte), true) + " \x11/+"), std::string::npos)
+            << "byte 0x" << std::hex << byte << " in a verbatim region: " << inside;
+    }
+}
+
+struct CodeCase {
+    const char *text;       // Windows-1252, ESC as \x1B
+    const char *words;      // the chunks' text as the bridge decodes it, blanks collapsed
+};
+
+std::string collapsed(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+class ModuleCodes : public testing::TestWithParam<CodeCase> {};
+
+// Where the bridge finds each code in the input is where the module read it: every tag's
+// input span is one of the bridge's codes, and no byte of the input is left over as text
+// that the module did not write (a code read too short) or missing (read too long).
+TEST_P(ModuleCodes, EndWhereTheModuleEndsThem) {
+    std::string text = GetParam().text;
+    std::vector<InputCode> codes = findInputCodes(text);
+    std::string words;
+    for (const BridgeChunk &chunk : runModule(text)) {
+        for (size_t i = 1; i < chunk.tags.size(); ++i) {   // the summary spans the chunk, not a code
+            const BridgeTag &tag = chunk.tags[i];
+            if (tag.inLength <= 0 || text[size_t(tag.inStart)] != '\x1B') continue;
+            bool found = false;
+            for (const InputCode &code : codes)
+                found |= code.start == size_t(tag.inStart) && code.end == size_t(tag.inStart + tag.inLength);
+            EXPECT_TRUE(found) << "tag " << tag.type << " at " << tag.inStart << "+" << tag.inLength;
+        }
+        if (chunkKind(chunk) != kKindText) continue;
+        DecodedChunk decoded = decodeChunk(chunk, text);
+        words += decoded.utf8 + " ";
+        for (size_t p = 0; p < decoded.inputUsed.size(); ++p) {
+            char c = text[size_t(chunk.tags[0].inStart) + p];
+            EXPECT_TRUE(decoded.inputUsed[p] || c == ' ') << "input byte " << chunk.tags[0].inStart + p << " '" << c << "'";
+        }
+    }
+    EXPECT_EQ(collapsed(words), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ModuleCodes, testing::Values(
+    CodeCase{"Uno \x1BR7dos.", "Uno dos."}, CodeCase{"Uno \x1BR75 veces.", "Uno veces."},
+    CodeCase{"Uno \x1BI3dos.", "Uno dos."}, CodeCase{"Uno \x1BV8dos.", "Uno dos."},
+    CodeCase{"Uno \x1BS5dos.", "Uno dos."}, CodeCase{"Uno \x1BSF2dos.", "Uno dos."},
+    CodeCase{"Uno \x1BSM1dos.", "Uno dos."}, CodeCase{"Uno \x1BW3dos.", "Uno dos."},
+    CodeCase{"Uno \x1BH500dos.", "Uno dos."}, CodeCase{"Uno \x1BN42dos.", "Uno dos."},
+    CodeCase{"Uno \x1BN4237 dos.", "Uno dos."}, CodeCase{"Uno \x1B" "B3dos.", "Uno dos."},
+    CodeCase{"Uno \x1BT7dos.", "Uno dos."}, CodeCase{"Uno \x1BTcdos.", "Uno dos."},
+    CodeCase{"Uno \x1BTgdos.", "Uno Tgdos."}, CodeCase{"Uno \x1BMdos.", "Uno Mdos."},
+    CodeCase{"Uno \x1BM2dos.", "Uno dos."}, CodeCase{"Uno \x1Bxdos.", "Uno xdos."},
+    CodeCase{"Uno \x1B\"dos\x1B\" tres.", "Uno dos tres."}, CodeCase{"Uno \x1B@Ndos.", "Uno dos."},
+    CodeCase{"Uno \x1BP4dos.", "Uno dos."}, CodeCase{"Uno \x1B" "E dos.", "Uno dos."},
+    CodeCase{"Uno. \x1B" "C Dos.", "Uno. Dos."}, CodeCase{"Uno \x1B/(x)\x1B/ dos.", "Uno (x) dos."},
+    CodeCase{"Uno \x1B/+a\\b\x1B/+ dos.", "Uno a\\b dos."}, CodeCase{"Uno \x1B/~ab\x1B/~ dos.", "Uno ab dos."},
+    CodeCase{"Uno \x1B" "AF dos.", "Uno dos."}, CodeCase{"Uno \x1B%voz1 dos.", "Uno dos."},
+    CodeCase{"Uno \x1B" "F dos.", "Uno dos."}, CodeCase{"Uno \x1B\\Rate=7\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\Pau=500\\5 dos.", "Uno 5 dos."}, CodeCase{"Uno \x1B\\Mrk=3\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\Spk=F2\\dos.", "Uno dos."}, CodeCase{"Uno \x1B\\Chr=whisper\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\Prn=casa\\dos.", "Uno dos."}));
+
+}  // namespace
