@@ -77,7 +77,9 @@ TEST(HtmlReport, ListsTheWarnings) {
                         "<li>prueba.txt:2:1: another</li></ul>"),
               std::string::npos)
         << page;
-    EXPECT_EQ(report(text, runModule(text)).find("warning"), std::string::npos);   // none, no list
+    EXPECT_EQ(report(text, runModule(text)).find("class=\"warnings\""), std::string::npos);   // none, no list
+}
+
 TEST(HtmlReport, ShowsSsmlWarningsAtTheirPlaceAndLinksThemFromTheSummary) {
     std::string document = "<speak>Uno. Dos <say-as interpret-as=\"date\">1/2</say-as> tres.</speak>";
     SsmlInput input = readSsml(document);
