@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chunk_text.h"
+#include "spoken_reader.h"
 #include "ssml_in.h"
 
 struct ReportSource {
@@ -15,6 +16,7 @@ struct ReportSource {
     std::vector<std::string> endReasons;   // why each chunk ended, in chunk order
     const SsmlInput *ssml = nullptr;       // set when the text came from an SSML document
     const std::string *document = nullptr; // the SSML document itself
+    const std::vector<SpokenRewrite> *spoken = nullptr;   // the host's spoken forms in the input, or null
 };
 
 // The page, with no reference to anything outside it: styles inline, no scripts, no fonts,

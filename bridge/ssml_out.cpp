@@ -173,7 +173,7 @@ std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input
         body += prosody;
         size_t written = 0;
         for (auto &[offset, tags] : at) {
-            body += xmlEscaped(decoded.utf8.substr(written, offset - written));
+            body += textWriter_ ? textWriter_(decoded, written, offset) : xmlEscaped(decoded.utf8.substr(written, offset - written));
             written = offset;
             // The settings that change at one place give one new <prosody>, and the marks
             // and breaks there go inside it, before the word they stand before.
@@ -186,7 +186,7 @@ std::string SsmlWriter::write(const BridgeChunk &chunk, const std::string &input
             }
             body += elements;
         }
-        body += xmlEscaped(decoded.utf8.substr(written));
+        body += textWriter_ ? textWriter_(decoded, written, decoded.utf8.size()) : xmlEscaped(decoded.utf8.substr(written));
         if (!prosody.empty()) body += "</prosody>";
     }
     std::string voice = std::string("<voice gender=\"") + (settings_.speakerLetter == 'F' ? "female" : "male") +

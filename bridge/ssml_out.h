@@ -4,6 +4,7 @@
 // carries the settings in force.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     // Without <voice> elements, for an engine whose voices are chosen by the caller; the
     // speaker in force after the last write says which.
     void leaveOutVoices() { voiceElements_ = false; }
+
+    // Writes the bytes [from, to) of a chunk's decoded text as document content; without
+    // one the text is escaped as it is. A host marks its own rewrites with it (<sub>).
+    using TextWriter = std::function<std::string(const DecodedChunk &decoded, size_t from, size_t to)>;
+    void setTextWriter(TextWriter writer) { textWriter_ = std::move(writer); }
     char speakerLetter() const { return settings_.speakerLetter; }
     int speakerNumber() const { return settings_.speakerNumber; }
 
@@ -41,6 +47,7 @@ private:
     const std::vector<std::string> *markNames_;
     Settings settings_;
     bool voiceElements_ = true;
+    TextWriter textWriter_;
 };
 
 // XML text and attribute values with &, <, > and " escaped, and line ends as character

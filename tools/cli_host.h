@@ -13,6 +13,7 @@
 #include "cli_format.h"
 #include "cli_module.h"
 #include "cli_text.h"
+#include "spoken_reader.h"
 #include "velmora.h"
 
 struct HostSettings {
@@ -95,6 +96,7 @@ struct SessionOptions {
     bool verbose = false;
     bool quiet = false;           // print no messages (another output takes their place)
     std::vector<ReceivedMessage> *collected = nullptr;   // when set, every message is kept here
+    const std::vector<SpokenRewrite> *spoken = nullptr;  // the host's spoken forms in the input, or null
 };
 
 // Opens an instance on `host`, sends the commands, collects and prints every message up to

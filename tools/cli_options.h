@@ -30,6 +30,7 @@ struct CliOptions {
     long maxMessages = 0;                       // 0: no limit
     bool help = false;
     bool version = false;
+    int spoken = -1;                            // spoken forms: 1 --spoken, 0 --no-spoken, -1 with SSML, speech and the page
     // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
     bool ssmlInput = false;                     // --input ssml
     bool ssmlOutput = false;                    // --output ssml

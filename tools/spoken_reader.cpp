@@ -233,10 +233,11 @@ bool Reader::pointEndsSentence(size_t after) const {
            c == 0x97 || codeAt(i);
 }
 
-// The spoken form of a match that ended at `end`; a point written just before `end` that
-// can end the sentence is kept after it.
+// The spoken form of a match that ended at `end`. A point written just before `end` that
+// can end the sentence is left out of the match, so that it stays in the text after the
+// spoken form as the sentence's own point.
 std::string Reader::finish(const std::string &spoken, size_t &end, bool ends) const {
-    if (end > 0 && at(end - 1) == '.' && ends && pointEndsSentence(end)) return spoken + ".";
+    if (end > 0 && at(end - 1) == '.' && ends && pointEndsSentence(end)) end--;
     return spoken;
 }
 

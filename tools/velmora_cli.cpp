@@ -19,6 +19,7 @@
 #include "cli_host.h"
 #include "cli_module.h"
 #include "cli_options.h"
+#include "cli_spoken.h"
 #include "cli_text.h"
 #if defined(VELMORA_CLI_BRIDGE)
 #include "cli_bridge.h"
@@ -194,12 +195,27 @@ std::string firstLine(const char *text) {
     return line.substr(0, line.find('\n'));
 }
 
+// The text as the spoken forms say it, every byte still at its place in the file.
+void applySpoken(LoadedText &loaded, const CliOptions &options, std::vector<SpokenRewrite> &rewrites) {
+    std::vector<SpokenHint> hints;
+#if defined(VELMORA_CLI_BRIDGE)
+    if (options.ssmlInput) hints = sayAsHints(ssml);
+#endif
+    SpokenText spoken = applySpokenForms(loaded.text, &loaded.offsets, hints);
+    loaded.text = std::move(spoken.text);
+    loaded.offsets = std::move(spoken.offsets);
+    rewrites = std::move(spoken.rewrites);
+}
+
 int run(const CliOptions &options) {
     LoadedText loaded;
     const std::string &text = loaded.text, &name = loaded.name;
     LookupTable lookup;
+    std::vector<SpokenRewrite> rewrites;
+    bool spoken = spokenFormsWanted(options);
     if (!options.version) {
         if (!loadInput(options, loaded)) return kExitFailed;
+        if (spoken) applySpoken(loaded, options, rewrites);
         if (options.printInput) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             return kExitOk;
@@ -247,6 +263,7 @@ int run(const CliOptions &options) {
     session.json = options.json;
     session.verbose = options.verbose;
     session.quiet = quiet;
+    session.spoken = spoken ? &rewrites : nullptr;
 #if defined(VELMORA_CLI_BRIDGE)
     std::vector<ReceivedMessage> messages;
     if (bridgeCollects(options)) session.collected = &messages;
@@ -254,7 +271,8 @@ int run(const CliOptions &options) {
     int code = runSession(module.api(), host, session, stdout, stderr);
 #if defined(VELMORA_CLI_BRIDGE)
     if (code == kExitOk && bridgeCollects(options))
-        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages);
+        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages,
+                            spoken ? &rewrites : nullptr);
 #endif
     std::fflush(stdout);
     return code;
