@@ -34,7 +34,8 @@ constexpr char kDefaultSpeakerLetter = 'M';
 constexpr int kDefaultSpeakerNumber = 1;
 
 // A say-as element that a host may read (cardinal, ordinal, date, time, telephone,
-// currency): the bytes [start, end) of the module's text made from its content.
+// currency): the bytes [start, end) of the module's text made from its content; a blank
+// at either edge belongs to the text around it.
 struct SayAsSpan {
     size_t start = 0, end = 0;
     std::string interpret;   // interpret-as, as written

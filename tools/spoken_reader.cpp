@@ -313,7 +313,7 @@ bool Reader::readTime(size_t p, const Number &hour, size_t &end, std::string &sp
     spoken = cardinalWords(hourValue, NumberForm::Feminine);
     if (minutes == 15) spoken += " y cuarto";
     else if (minutes == 30) spoken += " y media";
-    else if (minutes == 0) spoken += hours ? " horas" : " en punto";
+    else if (minutes == 0) spoken += hours ? " horas" : "";
     else spoken += " y " + cardinalWords(minutes);
     end = after;
     if (!hours) spoken += dayPart(after, end, hourValue);

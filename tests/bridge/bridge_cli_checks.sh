@@ -66,6 +66,9 @@ ssml_output)
     run --input ssml "$work/doc.ssml" --output ssml
     expect_status 0
     [ "$(grep -c '^<speak ' "$work/out")" -eq "$(wc -l <"$work/out")" ] || fail "a line is not an SSML document"
+    # The spoken forms are on: the amount is said in words, and the document still shows it.
+    expect_out 'Hola <mark name="saludo"/>mundo, cuesta <sub alias="cinco euros">5 €</sub> <break time="500ms"/>nada más.'
+    run --input ssml "$work/doc.ssml" --output ssml --no-spoken
     expect_out 'Hola <mark name="saludo"/>mundo, cuesta 5 € <break time="500ms"/>nada más.'
     # The speaker codes cut the chunks, before the voice and after it.
     expect_out '<voice gender="female" variant="1">Habla una mujer</voice>'

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     // Times.
     Case{"a las 9:30", "a las nueve y media"}, Case{"a las 10.30 h.", "a las diez y media."},
     Case{"14 h", "catorce horas"}, Case{"9 a. m.", "nueve de la mañana"}, Case{"a las 21:05", "a las veintiuna y cinco"},
-    Case{"8:00", "ocho en punto"}, Case{"7:15 p. m. y", "siete y cuarto de la tarde y"},
+    Case{"a las 8:00 en punto", "a las ocho en punto"}, Case{"18.00 h", "dieciocho horas"}, Case{"7:15 p. m. y", "siete y cuarto de la tarde y"},
     // Dates.
     Case{"3/2/1990", "tres de febrero de mil novecientos noventa"}, Case{"15 de feb. de 2021", "15 de febrero de 2021"},
     Case{"1-12-2024", "uno de diciembre de dos mil veinticuatro"}, Case{"31/13/2020", "31/13/2020"},
