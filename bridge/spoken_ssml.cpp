@@ -5,6 +5,19 @@
 #include "code_pages.h"
 #include "ssml_out.h"
 
+namespace {
+
+std::vector<std::string> split(const std::string &text, const std::string &by) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(by, start)) != std::string::npos; start = at + by.size())
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+}  // namespace
+
 std::string withSpokenAliases(const DecodedChunk &decoded, size_t from, size_t to,
                               const std::vector<SpokenRewrite> &rewrites) {
     std::string out;
@@ -35,8 +48,16 @@ std::string withSpokenAliases(const DecodedChunk &decoded, size_t from, size_t t
             decoded.utf8.find_first_not_of(" ", end + 1) == std::string::npos)
             point = ".", end++;
         out += xmlEscaped(decoded.utf8.substr(plain, k - plain));
-        out += "<sub alias=\"" + xmlEscaped(utf8FromWindows1252(rewrite.spoken) + point) + "\">" +
-               xmlEscaped(utf8FromWindows1252(rewrite.written) + point) + "</sub>";
+        std::vector<std::string> said = split(utf8FromWindows1252(rewrite.spoken), ", ");
+        std::vector<std::string> written = split(utf8FromWindows1252(rewrite.written), " ");
+        if (said.size() < 2 || said.size() != written.size()) said = {utf8FromWindows1252(rewrite.spoken)}, written = {utf8FromWindows1252(rewrite.written)};
+        // espeak-ng makes no pause at a comma inside an alias: a telephone number said in
+        // groups becomes one element per group, with the commas between them.
+        for (size_t g = 0; g < said.size(); ++g) {
+            std::string tail = g + 1 == said.size() ? point : "";
+            out += std::string(g ? ", " : "") + "<sub alias=\"" + xmlEscaped(said[g] + tail) + "\">" +
+                   xmlEscaped(written[g] + tail) + "</sub>";
+        }
         plain = k = end;
     }
     return out + xmlEscaped(decoded.utf8.substr(plain, to - plain));

@@ -211,6 +211,7 @@ private:
     bool readTime(size_t p, const Number &hour, size_t &end, std::string &spoken) const;
     bool readDate(const Number &first, size_t &end, std::string &spoken, const std::string &order = "dmy") const;
     bool readTelephone(size_t p, size_t &end, std::string &spoken) const;
+    bool readLongDate(const Number &day, size_t &end, std::string &spoken) const;
     std::string dayPart(size_t p, size_t &end, unsigned hour) const;
     bool matchAt(size_t p, const std::string &written) const { return text_.compare(p, written.size(), written) == 0; }
 
@@ -357,6 +358,42 @@ bool Reader::readDate(const Number &first, size_t &end, std::string &spoken, con
     return true;
 }
 
+// "15 de feb. de 2021", "3 de agosto de 1990": the day, the month (a name or its
+// abbreviation) and the year, said as one date. Only with an abbreviated month or a year:
+// "15 de marzo" alone is left to the engine.
+bool Reader::readLongDate(const Number &day, size_t &end, std::string &spoken) const {
+    static const char *const kMonths[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
+                                          "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+    if (day.grouped || !day.decimals.empty() || day.whole < 1 || day.whole > 31 || !matchAt(day.end, " de ")) return false;
+    size_t i = day.end + 4, stop = i;
+    while (stop < text_.size() && isLetter(at(stop)) && !codeAt(stop)) stop++;
+    std::string word = lowered(text_.substr(i, stop - i)), month;
+    bool abbreviated = at(stop) == '.' && wordEnd(stop + 1);
+    if (abbreviated) {
+        auto found = tables().folded.find(word + ".");
+        if (found == tables().folded.end()) return false;
+        for (const char *name : kMonths)
+            if (found->second.spoken == name) month = name;
+        stop++;
+    } else {
+        for (const char *name : kMonths)
+            if (word == name && wordEnd(stop)) month = name;
+    }
+    if (month.empty()) return false;
+    spoken = cardinalWords(day.whole) + " de " + month;
+    end = stop;
+    Number year;
+    if (matchAt(stop, " de ") && readNumber(stop + 4, year) && year.decimals.empty() && !year.grouped &&
+        year.wholeDigits.size() <= 4 && wordEnd(year.end)) {
+        spoken += " de " + cardinalWords(year.whole);
+        end = year.end;
+    } else if (!abbreviated) {
+        return false;
+    }
+    spoken = finish(spoken, end, true);
+    return true;
+}
+
 // Groups of two or three digits, single blanks between them, seven digits at least:
 // each group is said as a number, with a pause between them ("91 234 56 78").
 bool Reader::readTelephone(size_t p, size_t &end, std::string &spoken) const {
@@ -474,7 +511,15 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
     }
     if (readTime(p, number, end, spoken)) return true;
     // Day, month and year; "3/4" alone is a fraction, not the third of April.
-    if (readDate(number, end, spoken)) return true;
+    if (readDate(number, end, spoken) || readLongDate(number, end, spoken)) return true;
+    // A year before Christ or after him: "753 a. C.".
+    for (const char *era : {" a. C.", " d. C.", " a.C.", " d.C."}) {
+        if (!number.decimals.empty() || number.grouped || !matchAt(i, era) || !wordEnd(i + std::strlen(era))) continue;
+        end = i + std::strlen(era);
+        spoken = cardinalWords(number.whole) + (era[1] == 'a' ? " antes de Cristo" : " despu\xE9s de Cristo");
+        spoken = finish(spoken, end, true);
+        return true;
+    }
     // Fractions: "1/2", "3/4".
     if (at(i) == '/' && number.decimals.empty() && !number.grouped && digitAt(i + 1)) {
         size_t j = i + 1;

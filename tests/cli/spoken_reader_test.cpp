@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     Case{"14 h", "catorce horas"}, Case{"9 a. m.", "nueve de la mañana"}, Case{"a las 21:05", "a las veintiuna y cinco"},
     Case{"a las 8:00 en punto", "a las ocho en punto"}, Case{"18.00 h", "dieciocho horas"}, Case{"7:15 p. m. y", "siete y cuarto de la tarde y"},
     // Dates.
-    Case{"3/2/1990", "tres de febrero de mil novecientos noventa"}, Case{"15 de feb. de 2021", "15 de febrero de 2021"},
+    Case{"3/2/1990", "tres de febrero de mil novecientos noventa"}, Case{"15 de feb. de 2021", "quince de febrero de dos mil veintiuno"},
+    Case{"el 3 de agosto de 1990 y", "el tres de agosto de mil novecientos noventa y"}, Case{"el 3 de agosto", "el 3 de agosto"},
+    Case{"en el 753 a. C. y", "en el setecientos cincuenta y tres antes de Cristo y"},
     Case{"1-12-2024", "uno de diciembre de dos mil veinticuatro"}, Case{"31/13/2020", "31/13/2020"},
     // Thousands and decimals; plain numbers stay for the engine.
     Case{"2.300", "dos mil trescientos"}, Case{"1,5", "uno coma cinco"}, Case{"3,05", "tres coma cero cinco"},
