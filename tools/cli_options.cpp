@@ -173,8 +173,8 @@ const std::vector<OptionSpec> kOptions = {
      "say abbreviations, symbols, units and numbers as Spanish words before\n"
      "the module reads the text (pág. página, 25 € veinticinco euros, 9:30\n"
      "nueve y media, Felipe II Felipe segundo); each message lists its\n"
-     "rewritten words with both forms. On by default with --output ssml,\n"
-     "--speak and --html",
+     "rewritten words with both forms. On by default for SSML out, speech\n"
+     "and the page",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) {
          o.spoken = 1;
          return true;

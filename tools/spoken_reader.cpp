@@ -40,6 +40,7 @@ struct Form {
     bool matchCase = false;
     bool several = false;
     bool ends = false;     // may end its sentence, so its final point may be one too
+    bool money = false;    // a currency: its hundredths come after "con"
 };
 
 struct Tables {
@@ -75,6 +76,7 @@ const Tables &tables() {
             form.matchCase = hasFlag(entry.flags, "case");
             form.several = hasFlag(entry.flags, "several");
             form.ends = hasFlag(entry.flags, "end");
+            form.money = group == "currencies";
             bool counted = group == "units" || group == "currencies" || bar != std::string::npos;
             if (counted) {
                 t.afterNumber[written] = form;
@@ -207,8 +209,8 @@ private:
     };
     bool readNumber(size_t p, Number &number) const;
     std::string numberWords(const Number &number, NumberForm form) const;
-    bool readCounted(size_t p, const Number &number, size_t &end, std::string &spoken) const;
-    bool readTime(size_t p, const Number &hour, size_t &end, std::string &spoken) const;
+    bool readCounted(const Number &number, size_t &end, std::string &spoken) const;
+    bool readTime(const Number &hour, size_t &end, std::string &spoken) const;
     bool readDate(const Number &first, size_t &end, std::string &spoken, const std::string &order = "dmy") const;
     bool readTelephone(size_t p, size_t &end, std::string &spoken) const;
     bool readLongDate(const Number &day, size_t &end, std::string &spoken) const;
@@ -288,7 +290,7 @@ std::string Reader::dayPart(size_t p, size_t &end, unsigned hour) const {
 }
 
 // After the hour: ":30", or ".30" with "h" after it, then "h" or "a. m." if written.
-bool Reader::readTime(size_t p, const Number &hour, size_t &end, std::string &spoken) const {
+bool Reader::readTime(const Number &hour, size_t &end, std::string &spoken) const {
     size_t i = hour.end;
     unsigned char mark = at(i);
     if (hour.grouped || !hour.decimals.empty() || hour.whole > 24 || hour.wholeDigits.size() > 2) return false;
@@ -309,7 +311,6 @@ bool Reader::readTime(size_t p, const Number &hour, size_t &end, std::string &sp
     }
     if (mark == '.' && !hours) return false;   // "10.30" alone is a decimal or a score
     if (!wordEnd(after) && !hours) return false;
-    (void)p;
     unsigned hourValue = unsigned(hour.whole);
     spoken = cardinalWords(hourValue, NumberForm::Feminine);
     if (minutes == 15) spoken += " y cuarto";
@@ -353,7 +354,7 @@ bool Reader::readDate(const Number &first, size_t &end, std::string &spoken, con
     auto found = tables().words.find(kMonths[month - 1]);
     std::string monthName = month == 3 ? kMarch : month == 5 ? kMay : found != tables().words.end() ? found->second.spoken : "";
     spoken = hasDay ? cardinalWords(day) + " de " + monthName : monthName;
-    if (hasYear) spoken += " de " + cardinalWords(year < 100 && lengths.back() == 2 ? year : year);
+    if (hasYear) spoken += " de " + cardinalWords(year);
     end = i;
     return true;
 }
@@ -434,7 +435,7 @@ bool Reader::readTelephone(size_t p, size_t &end, std::string &spoken) const {
 
 // A unit, currency or counted symbol after the number ("3 kg", "25 €", "20 °C"), or a
 // percentage.
-bool Reader::readCounted(size_t p, const Number &number, size_t &end, std::string &spoken) const {
+bool Reader::readCounted(const Number &number, size_t &end, std::string &spoken) const {
     size_t from = number.end;
     if (at(from) == ' ' || at(from) == kNoBreakSpace) from++;
     if (at(from) == '%' || at(from) == 0x89) {
@@ -451,12 +452,8 @@ bool Reader::readCounted(size_t p, const Number &number, size_t &end, std::strin
         best = &form, bestLength = written.size();
     }
     if (best == nullptr) return false;
-    (void)p;
     end = from + bestLength;
-    bool money = false;
-    for (const char *sign : {"\x80", "EUR", "$", "USD", "\xA3", "GBP", "\xA5", "JPY", "CHF", "MXN", "ARS", "COP", "CLP",
-                             "PEN", "BRL"})
-        money |= text_.compare(from, bestLength, sign) == 0;
+    bool money = best->money;
     bool one = number.decimals.empty() && number.whole == 1;
     NumberForm form = best->gender == 'f' ? NumberForm::Feminine : NumberForm::Masculine;
     const std::string &plural = best->plural.empty() ? best->spoken : best->plural;
@@ -489,7 +486,7 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
         Reader inner(moved, nullptr, none);
         Number again;
         size_t stop = 0;
-        if (!inner.readNumber(0, again) || !inner.readCounted(0, again, stop, spoken)) return false;
+        if (!inner.readNumber(0, again) || !inner.readCounted(again, stop, spoken)) return false;
         end = amount.end;
         return true;
     }
@@ -509,7 +506,7 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
             return true;
         }
     }
-    if (readTime(p, number, end, spoken)) return true;
+    if (readTime(number, end, spoken)) return true;
     // Day, month and year; "3/4" alone is a fraction, not the third of April.
     if (readDate(number, end, spoken) || readLongDate(number, end, spoken)) return true;
     // A year before Christ or after him: "753 a. C.".
@@ -549,7 +546,7 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
             return true;
         }
     }
-    if (readCounted(p, number, end, spoken)) return true;
+    if (readCounted(number, end, spoken)) return true;
     if (!wordEnd(i)) return false;
     if (!number.grouped && number.decimals.empty()) return false;   // a plain number: the engine says it
     spoken = numberWords(number, NumberForm::Alone);
@@ -590,7 +587,8 @@ bool Reader::tryRoman(size_t p, size_t &end, std::string &spoken) const {
         "juana", "sancho", "ramiro", "p\xEDo", "benedicto", "gregorio", "le\xF3n", "clemente", "urbano", "inocencio",
         "francisco", "leopoldo", "napole\xF3n", "jorge", "guillermo", "eduardo", "ricardo", "mar\xED" "a", "catalina",
         "federico", "alejandro", "nicol\xE1s", "iv\xE1n", "constantino", "bonifacio", "sixto", "mart\xEDn", "amadeo",
-        "ana", "victoria", "isabel"};
+        "ana", "victoria"};
+    static const char *const kQueens[] = {"isabel", "juana", "mar\xED" "a", "catalina", "ana", "victoria"};
     size_t i = p;
     unsigned value = romanAt(p, &i);
     if (value == 0) return false;
@@ -598,11 +596,10 @@ bool Reader::tryRoman(size_t p, size_t &end, std::string &spoken) const {
     for (const char *word : kCounting) counting |= previousWord_ == word;
     for (const char *word : kNames) name |= previousWord_ == word;
     if (!counting && !(name && value <= 30)) return false;
-    spoken = name && value <= 10 ? ordinalWords(value, false) : cardinalWords(value);
+    bool queen = false;
+    for (const char *word : kQueens) queen |= previousWord_ == word;
+    spoken = name && value <= 10 ? ordinalWords(value, queen) : cardinalWords(value);
     end = i;
-    if (name && value <= 10 && (previousWord_ == "isabel" || previousWord_ == "juana" || previousWord_ == "mar\xED" "a" ||
-                                previousWord_ == "catalina" || previousWord_ == "ana" || previousWord_ == "victoria"))
-        spoken = ordinalWords(value, true);
     return true;
 }
 
@@ -689,7 +686,7 @@ bool Reader::tryHint(size_t p, size_t &end, std::string &spoken) {
                 spoken = cardinalWords(number.whole, NumberForm::Feminine);
                 break;
             }
-            if (!inner.readTime(0, number, stop, spoken)) return false;
+            if (!inner.readTime(number, stop, spoken)) return false;
             break;
         case SayAs::Telephone: {
             std::string said;

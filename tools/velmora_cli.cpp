@@ -200,6 +200,8 @@ void applySpoken(LoadedText &loaded, const CliOptions &options, std::vector<Spok
     std::vector<SpokenHint> hints;
 #if defined(VELMORA_CLI_BRIDGE)
     if (options.ssmlInput) hints = sayAsHints(ssml);
+#else
+    (void)options;
 #endif
     SpokenText spoken = applySpokenForms(loaded.text, &loaded.offsets, hints);
     loaded.text = std::move(spoken.text);
