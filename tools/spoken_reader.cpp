@@ -710,7 +710,10 @@ bool Reader::tryHint(size_t p, size_t &end, std::string &spoken) {
 
 SpokenText Reader::run() {
     SpokenText out;
-    auto fileAt = [&](size_t i) -> uint32_t { return offsets_ ? (*offsets_)[i] : uint32_t(i); };
+    auto fileAt = [&](size_t i) -> uint32_t {
+        if (offsets_ == nullptr || offsets_->empty()) return uint32_t(i);
+        return (*offsets_)[i < offsets_->size() ? i : offsets_->size() - 1];
+    };
     size_t p = 0;
     while (p < text_.size()) {
         size_t end = p;
