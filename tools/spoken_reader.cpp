@@ -223,7 +223,14 @@ private:
     std::vector<bool> code_;
     size_t nextHint_ = 0;
     std::string previousWord_;   // the word before the current place, in lower case
+    // The word that counted the last Roman numeral, which goes on counting after "y":
+    // "siglos XV y XVI", "Carlos I y V".
+    mutable std::string countingWord_;
+    mutable bool romanMatched_ = false;
 };
+
+// The words that join two numerals of one count.
+bool connects(const std::string &word) { return word == "y" || word == "e" || word == "o" || word == "u" || word == "a"; }
 
 bool Reader::pointEndsSentence(size_t after) const {
     size_t i = after;
@@ -592,12 +599,15 @@ bool Reader::tryRoman(size_t p, size_t &end, std::string &spoken) const {
     size_t i = p;
     unsigned value = romanAt(p, &i);
     if (value == 0) return false;
+    std::string trigger = connects(previousWord_) && !countingWord_.empty() ? countingWord_ : previousWord_;
     bool counting = false, name = false;
-    for (const char *word : kCounting) counting |= previousWord_ == word;
-    for (const char *word : kNames) name |= previousWord_ == word;
+    for (const char *word : kCounting) counting |= trigger == word;
+    for (const char *word : kNames) name |= trigger == word;
     if (!counting && !(name && value <= 30)) return false;
     bool queen = false;
-    for (const char *word : kQueens) queen |= previousWord_ == word;
+    for (const char *word : kQueens) queen |= trigger == word;
+    countingWord_ = trigger;
+    romanMatched_ = true;
     spoken = name && value <= 10 ? ordinalWords(value, queen) : cardinalWords(value);
     end = i;
     return true;
@@ -719,6 +729,7 @@ SpokenText Reader::run() {
         size_t end = p;
         std::string spoken;
         bool matched = false;
+        romanMatched_ = false;
         if (!codeAt(p)) {
             matched = tryHint(p, end, spoken);
             if (!matched && wordStart(p)) {
@@ -738,6 +749,7 @@ SpokenText Reader::run() {
             out.offsets.insert(out.offsets.end(), spoken.size(), fileAt(p));
             out.rewrites.push_back(rewrite);
             previousWord_ = lowered(spoken);
+            if (!romanMatched_) countingWord_.clear();
             p = end;
             continue;
         }
@@ -746,6 +758,7 @@ SpokenText Reader::run() {
             size_t i = p;
             while (i < text_.size() && !isBlank(at(i)) && !codeAt(i) && !closesWord(at(i))) i++;
             previousWord_ = lowered(text_.substr(p, i - p));
+            if (!connects(previousWord_)) countingWord_.clear();
         } else if (!isBlank(at(p)) && !opensWord(at(p)) && wordEnd(p) && at(p) != '.') {
             previousWord_.clear();   // a comma or a bracket between them parts them
         }

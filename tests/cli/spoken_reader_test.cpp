@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     Case{"PÁG. 3", "página 3"}, Case{"en EE. UU. y en EE.UU.", "en Estados Unidos y en Estados Unidos."},
     Case{"pan, leche, etc. Luego", "pan, leche, etcétera. Luego"}, Case{"etc. y más", "etcétera y más"},
     Case{"(p. ej., tres)", "(por ejemplo, tres)"}, Case{"Excma. Sra.", "excelentísima señora"},
-    Case{"n.º 5", "número 5"}, Case{"S. A.", "sociedad anónima."},
+    Case{"n.º 5", "número 5"}, Case{"Nº 5", "número 5"}, Case{"C/ Mayor", "calle Mayor"}, Case{"S. A.", "sociedad anónima."},
     // Several readings stay as written; so do words that are not in the list.
     Case{"ed. 2", "ed. 2"}, Case{"J. R. Pérez", "J. R. Pérez"}, Case{"casa.", "casa."},
     // Symbols on their own.
@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     // Roman numerals after the words that count with them, and nowhere else.
     Case{"Felipe II", "Felipe segundo"}, Case{"siglo XIX", "siglo diecinueve"}, Case{"s. XXI", "siglo veintiuno"},
     Case{"Alfonso XIII", "Alfonso trece"}, Case{"Isabel II", "Isabel segunda"}, Case{"vitamina C", "vitamina C"},
-    Case{"Yo, Felipe, IV", "Yo, Felipe, IV"},
+    Case{"Yo, Felipe, IV", "Yo, Felipe, IV"}, Case{"siglos XV y XVI", "siglos quince y dieciséis"},
+    Case{"Carlos I y V", "Carlos primero y quinto"}, Case{"siglo XX y Y", "siglo veinte y Y"},
     // Times.
     Case{"a las 9:30", "a las nueve y media"}, Case{"a las 10.30 h.", "a las diez y media."},
     Case{"14 h", "catorce horas"}, Case{"9 a. m.", "nueve de la mañana"}, Case{"a las 21:05", "a las veintiuna y cinco"},
