@@ -175,6 +175,9 @@ json_schema)
         case "$t" in *.cp1252.txt) e=windows-1252 ;; *) e=utf-8 ;; esac
         "${runner:-env}" "$cli" --json --mask 0xFFFF --read-mode word --encoding $e "$t" >>"$work/out" 2>/dev/null
     done
+    # With the spoken forms, each message also lists its rewritten words.
+    "${runner:-env}" "$cli" --sample --json --spoken >>"$work/out" 2>/dev/null
+    grep -q '"spoken":\[{"written":"Sr.","spoken":"señor"' "$work/out" || fail "no spoken words in --spoken --json"
     "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
         "$work/out" >"$work/err" 2>&1 || fail "schema check failed: $(head -n 5 "$work/err")"
     ;;
