@@ -41,6 +41,7 @@ struct Form {
     bool several = false;
     bool ends = false;     // may end its sentence, so its final point may be one too
     bool money = false;    // a currency: its hundredths come after "con"
+    bool agrees = false;   // an adjective, in the gender of the noun before it
 };
 
 struct Tables {
@@ -77,6 +78,7 @@ const Tables &tables() {
             form.several = hasFlag(entry.flags, "several");
             form.ends = hasFlag(entry.flags, "end");
             form.money = group == "currencies";
+            form.agrees = hasFlag(entry.flags, "agrees");
             bool counted = group == "units" || group == "currencies" || bar != std::string::npos;
             if (counted) {
                 t.afterNumber[written] = form;
@@ -228,6 +230,20 @@ private:
     mutable std::string countingWord_;
     mutable bool romanMatched_ = false;
 };
+
+// A noun that is most likely feminine: it ends in -a or -as, and is none of the common
+// masculine nouns that do ("día", "problema", "mapa", "tema"...).
+bool feminineNoun(const std::string &word) {
+    static const char *const kMasculine[] = {"d\xED" "a", "problema", "sistema", "tema", "programa", "mapa", "clima",
+                                             "idioma", "planeta", "poema", "esquema", "dilema", "lema", "drama",
+                                             "pijama", "sof\xE1", "cometa", "diploma", "aroma", "fantasma", "panorama",
+                                             "d\xF3lar", "telegrama", "crucigrama", "diagrama", "gorila"};
+    std::string singular = word.size() > 2 && word.back() == 's' ? word.substr(0, word.size() - 1) : word;
+    if (singular.size() < 2 || singular.back() != 'a') return false;
+    for (const char *masculine : kMasculine)
+        if (singular == masculine) return false;
+    return true;
+}
 
 // The words that join two numerals of one count.
 bool connects(const std::string &word) { return word == "y" || word == "e" || word == "o" || word == "u" || word == "a"; }
@@ -556,7 +572,11 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
     if (readCounted(number, end, spoken)) return true;
     if (!wordEnd(i)) return false;
     if (!number.grouped && number.decimals.empty()) return false;   // a plain number: the engine says it
-    spoken = numberWords(number, NumberForm::Alone);
+    // "1.250 entradas": the number agrees with the noun after it.
+    size_t next = skipOneBlank(i), stop = next;
+    while (stop < text_.size() && isLetter(at(stop)) && !codeAt(stop)) stop++;
+    bool feminine = number.decimals.empty() && next > i && feminineNoun(lowered(text_.substr(next, stop - next)));
+    spoken = numberWords(number, feminine ? NumberForm::Feminine : NumberForm::Alone);
     end = i;
     return true;
 }
@@ -649,6 +669,9 @@ bool Reader::tryWord(size_t p, size_t &end, std::string &spoken) const {
     }
     end = i;
     spoken = finish(found->second.spoken, end, found->second.ends);
+    // "la cifra máx.": an adjective agrees with the noun before it.
+    if (found->second.agrees && feminineNoun(previousWord_) && !spoken.empty() && spoken.back() == 'o')
+        spoken.back() = 'a';
     return true;
 }
 

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     Case{"la pág. 12", "la página 12"}, Case{"El Sr. García", "El señor García"},
     Case{"PÁG. 3", "página 3"}, Case{"en EE. UU. y en EE.UU.", "en Estados Unidos y en Estados Unidos."},
     Case{"pan, leche, etc. Luego", "pan, leche, etcétera. Luego"}, Case{"etc. y más", "etcétera y más"},
-    Case{"(p. ej., tres)", "(por ejemplo, tres)"}, Case{"Excma. Sra.", "excelentísima señora"},
+    Case{"(p. ej., tres)", "(por ejemplo, tres)"},
+    Case{"la cifra máx. y el valor mín.", "la cifra máxima y el valor mínimo"}, Case{"el día máx.", "el día máximo"}, Case{"Excma. Sra.", "excelentísima señora"},
     Case{"n.º 5", "número 5"}, Case{"Nº 5", "número 5"}, Case{"C/ Mayor", "calle Mayor"}, Case{"S. A.", "sociedad anónima."},
     // Several readings stay as written; so do words that are not in the list.
     Case{"ed. 2", "ed. 2"}, Case{"J. R. Pérez", "J. R. Pérez"}, Case{"casa.", "casa."},
@@ -65,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     Case{"1-12-2024", "uno de diciembre de dos mil veinticuatro"}, Case{"31/13/2020", "31/13/2020"},
     // Thousands and decimals; plain numbers stay for the engine.
     Case{"2.300", "dos mil trescientos"}, Case{"1,5", "uno coma cinco"}, Case{"3,05", "tres coma cero cinco"},
-    Case{"1.000.000", "un millón"}, Case{"12", "12"}, Case{"10.30", "10.30"},
+    Case{"1.000.000", "un millón"},
+    Case{"1.250 entradas", "mil doscientas cincuenta entradas"}, Case{"2.300 días", "dos mil trescientos días"},
+    Case{"21.000 personas", "veintiuna mil personas"}, Case{"12", "12"}, Case{"10.30", "10.30"},
     // Percentages and fractions.
     Case{"25 %", "veinticinco por ciento"}, Case{"7,5%", "siete coma cinco por ciento"},
     Case{"1/2", "un medio"}, Case{"3/4", "tres cuartos"}, Case{"1/12", "un doceavo"},

@@ -125,7 +125,7 @@ std::vector<Entry> readSpokenForms(const std::string &path) {
         Entry entry{number, group, fields[0], fields[1], fields.size() == 3 ? fields[2] : ""};
         for (const std::string &flag : split(entry.flags, ' ')) {
             if (flag == "several") entry.several = true;
-            else if (flag != "m" && flag != "f" && flag != "case" && !flag.empty())
+            else if (flag != "m" && flag != "f" && flag != "case" && flag != "agrees" && !flag.empty())
                 failAt(path, number, "unknown flag '" + flag + "'");
         }
         windows1252(path, number, entry.written);
