@@ -218,6 +218,12 @@ private:
     bool readLongDate(const Number &day, size_t &end, std::string &spoken) const;
     std::string dayPart(size_t p, size_t &end, unsigned hour) const;
     bool matchAt(size_t p, const std::string &written) const { return text_.compare(p, written.size(), written) == 0; }
+    // The word of letters after one blank at `p`, in lower case, or nothing.
+    std::string nextWord(size_t p) const {
+        size_t from = skipOneBlank(p), stop = from;
+        while (stop < text_.size() && isLetter(at(stop)) && !codeAt(stop)) stop++;
+        return from > p && wordEnd(stop) ? lowered(text_.substr(from, stop - from)) : "";
+    }
 
     const std::string &text_;
     const std::vector<uint32_t> *offsets_;
@@ -232,13 +238,18 @@ private:
 };
 
 // A noun that is most likely feminine: it ends in -a or -as, and is none of the common
-// masculine nouns that do ("día", "problema", "mapa", "tema"...).
+// masculine nouns that do ("día", "problema", "mapa", "tema"...), or it is one of the
+// common feminine nouns in -e ("parte", "noche").
 bool feminineNoun(const std::string &word) {
     static const char *const kMasculine[] = {"d\xED" "a", "problema", "sistema", "tema", "programa", "mapa", "clima",
                                              "idioma", "planeta", "poema", "esquema", "dilema", "lema", "drama",
                                              "pijama", "sof\xE1", "cometa", "diploma", "aroma", "fantasma", "panorama",
                                              "d\xF3lar", "telegrama", "crucigrama", "diagrama", "gorila"};
+    static const char *const kFeminineInE[] = {"parte", "noche", "tarde", "gente", "leche", "clase", "calle",
+                                               "llave", "fuente", "carne", "frase", "base", "nube", "suerte"};
     std::string singular = word.size() > 2 && word.back() == 's' ? word.substr(0, word.size() - 1) : word;
+    for (const char *feminine : kFeminineInE)
+        if (singular == feminine) return true;
     if (singular.size() < 2 || singular.back() != 'a') return false;
     for (const char *masculine : kMasculine)
         if (singular == masculine) return false;
@@ -555,7 +566,14 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
         } else {
             name = cardinalWords(below) + (many ? "avos" : "avo");
         }
-        spoken = cardinalWords(number.whole, NumberForm::Masculine) + " " + name;
+        // Before its noun a fraction agrees with it: "1/2 taza" media taza, "1/2 kilo" medio
+        // kilo, "3/4 partes" tres cuartas partes.
+        std::string noun = nextWord(j);
+        bool beforeNoun = !noun.empty() && noun != "de" && noun != "del";
+        bool feminine = beforeNoun && feminineNoun(noun) && below <= 10;
+        if (feminine) name.replace(name.rfind('o'), 1, "a");
+        if (beforeNoun && number.whole == 1 && below == 2) spoken = name;
+        else spoken = cardinalWords(number.whole, feminine ? NumberForm::Feminine : NumberForm::Masculine) + " " + name;
         end = j;
         return true;
     }
@@ -573,9 +591,7 @@ bool Reader::tryNumber(size_t p, size_t &end, std::string &spoken) const {
     if (!wordEnd(i)) return false;
     if (!number.grouped && number.decimals.empty()) return false;   // a plain number: the engine says it
     // "1.250 entradas": the number agrees with the noun after it.
-    size_t next = skipOneBlank(i), stop = next;
-    while (stop < text_.size() && isLetter(at(stop)) && !codeAt(stop)) stop++;
-    bool feminine = number.decimals.empty() && next > i && feminineNoun(lowered(text_.substr(next, stop - next)));
+    bool feminine = number.decimals.empty() && feminineNoun(nextWord(i));
     spoken = numberWords(number, feminine ? NumberForm::Feminine : NumberForm::Alone);
     end = i;
     return true;

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     // Percentages and fractions.
     Case{"25 %", "veinticinco por ciento"}, Case{"7,5%", "siete coma cinco por ciento"},
     Case{"1/2", "un medio"}, Case{"3/4", "tres cuartos"}, Case{"1/12", "un doceavo"},
+    Case{"1/2 taza", "media taza"}, Case{"1/2 kilo", "medio kilo"}, Case{"3/4 partes", "tres cuartas partes"},
+    Case{"1/4 de hora", "un cuarto de hora"},
     // Amounts.
     Case{"1,50 €", "uno con cincuenta euros"}, Case{"25 EUR", "veinticinco euros"}, Case{"1 €", "un euro"},
     Case{"21 €", "veintiún euros"}, Case{"$10", "diez dólares"}, Case{"2 £", "dos libras"},
