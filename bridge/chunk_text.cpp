@@ -253,6 +253,7 @@ DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input, con
     decoded.textAt.assign(chunk.text.size() + 1, 0);
     size_t next = 0;         // next kept byte
     bool restored = false;   // the current input character came back in place of its bytes
+    long shown = -1;         // the input byte of the current character
     for (size_t p = 0; p <= chunk.text.size(); ++p) {
         decoded.textAt[p] = decoded.utf8.size();
         if (next >= kept.size() || kept[next].position != p) continue;
@@ -260,8 +261,10 @@ DecodedChunk decodeChunk(const BridgeChunk &chunk, const std::string &input, con
         if (j == -2 && restored) continue;
         restored = j >= 0 && worthRestoring(source[size_t(j)].byte);
         if (j >= 0) decoded.inputUsed[source[size_t(j)].position - start] = true;
+        if (j != -2) shown = j >= 0 ? long(source[size_t(j)].position) : -1;
         if (restored) decoded.utf8 += utf8Encode(codePointOfWindows1252(source[size_t(j)].byte));
         else decoded.utf8 += xmlSafeUtf8(cp437CodePoint(kept[next - 1].byte));
+        decoded.inputOf.resize(decoded.utf8.size(), shown);
     }
     return decoded;
 }

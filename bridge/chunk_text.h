@@ -53,6 +53,7 @@ struct DecodedChunk {
     std::vector<size_t> textAt;       // for each chunk byte 0..n, where it lands in utf8
     std::vector<SequenceAt> sequences;
     std::vector<bool> inputUsed;      // for each byte of the chunk's input span: found in the text
+    std::vector<long> inputOf;        // for each byte of utf8: the input byte it shows, or -1
 };
 
 // Decodes a chunk. `input` is the whole Windows-1252 text the module read: where the chunk

@@ -453,6 +453,14 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
         page += "</section>\n";
     }
     if (audio) page += std::string("<script>") + kScript + "</script>\n";
+    if (source.spoken != nullptr && !source.spoken->empty()) {
+        // The input above is what the module read; here is what was written for each word.
+        page += "<section class=\"spoken\"><h2>Spoken forms</h2><table><tr><th>written</th><th>said</th></tr>\n";
+        for (const SpokenRewrite &rewrite : *source.spoken)
+            page += "<tr><td>" + escaped(utf8FromWindows1252(rewrite.written)) + "</td><td>" +
+                    escaped(utf8FromWindows1252(rewrite.spoken)) + "</td></tr>\n";
+        page += "</table></section>\n";
+    }
     page += "</body></html>\n";
     return page;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chunk_text.h"
+#include "spoken_reader.h"
 #include "ssml_in.h"
 
 struct ReportSource {
@@ -21,6 +22,7 @@ struct ReportSource {
     std::vector<double> chunkSeconds;
     // How the engine will say each chunk, when asked for (--phonemes).
     std::vector<std::string> phonemes;
+    const std::vector<SpokenRewrite> *spoken = nullptr;   // the host's spoken forms in the input, or null
 };
 
 // The page, with no reference to anything outside it: styles inline, no fonts, no images;

@@ -94,6 +94,7 @@ struct OpenElement {
     VoiceState before;      // restored at the element's end
     DocumentSpan startTag;
     bool skipsContent;      // the content is not spoken (sub, metadata, ...)
+    long sayAs = -1;        // its entry in SsmlInput::sayAs, for a say-as a host reads
 };
 
 class SsmlReader {
@@ -151,7 +152,7 @@ private:
     void startProsody(const char **attributes, size_t at);
     void startEmphasis(const char **attributes, size_t at);
     void startVoice(const char **attributes, size_t at);
-    void startSayAs(const char **attributes, size_t at);
+    long startSayAs(const char **attributes, size_t at);
     void doBreak(const char **attributes, size_t at, DocumentSpan span);
     void doMark(const char **attributes, size_t at, DocumentSpan span);
     void checkLanguage(const char **attributes, size_t at);
@@ -430,11 +431,24 @@ void SsmlReader::startVoice(const char **attributes, size_t at) {
     state_.speakerNumber = number;
 }
 
-void SsmlReader::startSayAs(const char **attributes, size_t at) {
+// The kinds a host's spoken forms read are kept with their place; the module spells the
+// characters itself.
+long SsmlReader::startSayAs(const char **attributes, size_t at) {
+    static const char *const kRead[] = {"cardinal", "number", "ordinal", "date", "time", "telephone", "currency"};
     const char *interpret = attribute(attributes, "interpret-as");
+    const char *format = attribute(attributes, "format");
     std::string value = interpret ? trimmed(interpret) : "";
-    if (value == "characters" || value == "spell-out") state_.spellDepth++;
-    else warn(at, "say-as interpret-as=\"" + value + "\" cannot be expressed; the text is read as written");
+    if (value == "characters" || value == "spell-out") {
+        state_.spellDepth++;
+        return -1;
+    }
+    for (const char *kind : kRead) {
+        if (value != kind) continue;
+        result_.sayAs.push_back({result_.text.size(), result_.text.size(), value, format ? trimmed(format) : ""});
+        return long(result_.sayAs.size()) - 1;
+    }
+    warn(at, "say-as interpret-as=\"" + value + "\" cannot be expressed; the text is read as written");
+    return -1;
 }
 
 constexpr long kLongestBreak = 10000000;
@@ -506,7 +520,7 @@ void SsmlReader::startElement(const char *rawName, const char **attributes) {
     if (name == "prosody") startProsody(attributes, at);
     else if (name == "emphasis") startEmphasis(attributes, at);
     else if (name == "voice") startVoice(attributes, at);
-    else if (name == "say-as") startSayAs(attributes, at);
+    else if (name == "say-as") element.sayAs = startSayAs(attributes, at);
     else if (name == "break") doBreak(attributes, at, span);
     else if (name == "mark") doMark(attributes, at, span);
     else if (name == "sub") {
@@ -545,6 +559,7 @@ void SsmlReader::endElement(const char *rawName) {
     if (skipDepth_ > 0 && --skipDepth_ > 0) return;
     DocumentSpan span = currentSpan();
     if (span.end == span.start) span = element.startTag;   // <break/>: one tag both opens and closes
+    if (element.sayAs >= 0) result_.sayAs[size_t(element.sayAs)].end = result_.text.size();
     VoiceState inside = state_;
     state_ = element.before;
     emitChanges(inside, state_, span);

@@ -33,6 +33,15 @@ constexpr int kDefaultLevel = 5;
 constexpr char kDefaultSpeakerLetter = 'M';
 constexpr int kDefaultSpeakerNumber = 1;
 
+// A say-as element that a host may read (cardinal, ordinal, date, time, telephone,
+// currency): the bytes [start, end) of the module's text made from its content; a blank
+// at either edge belongs to the text around it.
+struct SayAsSpan {
+    size_t start = 0, end = 0;
+    std::string interpret;   // interpret-as, as written
+    std::string format;      // format, as written (a date's field order, "dmy")
+};
+
 struct SsmlInput {
     bool ok = false;                    // false: the document is malformed; nothing else is set
     std::string error;                  // why, when not ok
@@ -41,6 +50,7 @@ struct SsmlInput {
     std::vector<DocumentSpan> origin;   // for each byte of `text`, the document bytes it stands for
     std::vector<std::string> markNames; // mark number n (from 1) is markNames[n - 1]
     std::vector<SsmlWarning> warnings;
+    std::vector<SayAsSpan> sayAs;       // in text order
 
     // The document bytes that a tag's input span [start, start + length) stands for.
     DocumentSpan documentSpan(int32_t start, int32_t length) const;

@@ -231,7 +231,10 @@ const std::vector<InputCode> &SsmlWriter::codesOf(const std::string &input) {
 }
 
 // The words as the engine is to say them. Spoken forms that SSML has elements for go here.
-std::string SsmlWriter::spokenText(const std::string &utf8) const { return xmlEscaped(utf8); }
+// The one place where text becomes markup: a host's writer marks its own rewrites (<sub>).
+std::string SsmlWriter::spokenText(const DecodedChunk &decoded, size_t from, size_t to) const {
+    return textWriter_ ? textWriter_(decoded, from, to) : xmlEscaped(decoded.utf8.substr(from, to - from));
+}
 
 std::string SsmlWriter::content(const BridgeChunk &chunk, const std::string &input) {
     if (chunk.tags.empty()) return "";
@@ -260,7 +263,7 @@ std::string SsmlWriter::content(const BridgeChunk &chunk, const std::string &inp
         body += prosody;
         size_t written = 0, opened = body.size();   // where the <prosody> in force ends
         for (auto &[offset, tags] : at) {
-            body += spokenText(decoded.utf8.substr(written, offset - written));
+            body += spokenText(decoded, written, offset);
             written = offset;
             // The settings that change at one place give one new <prosody>, and the marks
             // and breaks there go inside it, before the word they stand before.
@@ -276,7 +279,7 @@ std::string SsmlWriter::content(const BridgeChunk &chunk, const std::string &inp
             }
             body += elements;
         }
-        std::string rest = spokenText(decoded.utf8.substr(written));
+        std::string rest = spokenText(decoded, written, decoded.utf8.size());
         if (rest.empty() && body.size() == opened) body.resize(opened - prosody.size());
         else if (body += rest, !prosody.empty()) body += "</prosody>";
     }

@@ -4,6 +4,7 @@
 // carries the settings in force.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // Without the break that stands for a beep or a tone, for a caller that writes the tone
     // into the audio itself.
     void leaveOutTones() { toneBreaks_ = false; }
+
+    // Writes the bytes [from, to) of a chunk's decoded text as document content; without
+    // one the text is escaped as it is. A host marks its own rewrites with it (<sub>).
+    using TextWriter = std::function<std::string(const DecodedChunk &decoded, size_t from, size_t to)>;
+    void setTextWriter(TextWriter writer) { textWriter_ = std::move(writer); }
     char speakerLetter() const { return settings_.speakerLetter; }
     int speakerNumber() const { return settings_.speakerNumber; }
 
@@ -53,7 +59,7 @@ private:
     std::string prosodyOpening() const;
     std::string tagElement(const BridgeTag &tag);
     std::string standalone(const BridgeChunk &chunk);
-    std::string spokenText(const std::string &utf8) const;
+    std::string spokenText(const DecodedChunk &decoded, size_t from, size_t to) const;
     std::string content(const BridgeChunk &chunk, const std::string &input);
     const std::vector<InputCode> &codesOf(const std::string &input);
 
@@ -66,6 +72,7 @@ private:
     const std::string *codesInput_ = nullptr;
     size_t codesInputSize_ = 0;
     std::vector<InputCode> codes_;
+    TextWriter textWriter_;
 };
 
 // XML text and attribute values with &, <, > and " escaped, and line ends as character

@@ -7,6 +7,7 @@
 #include "cli_chunks.h"
 #include "html_report.h"
 #include "speech.h"
+#include "spoken_ssml.h"
 #include "ssml_in.h"
 #include "ssml_out.h"
 
@@ -85,14 +86,39 @@ bool bridgeCollects(const CliOptions &options) {
     return options.ssmlOutput || !options.speakPath.empty() || !options.htmlPath.empty() || !options.phonemes.empty();
 }
 
+std::vector<SpokenHint> sayAsHints(const SsmlSource &source) {
+    static const std::pair<const char *, SayAs> kKinds[] = {
+        {"cardinal", SayAs::Cardinal}, {"number", SayAs::Cardinal}, {"ordinal", SayAs::Ordinal},
+        {"date", SayAs::Date},         {"time", SayAs::Time},       {"telephone", SayAs::Telephone},
+        {"currency", SayAs::Currency}};
+    const std::string &text = source.input.text;
+    std::vector<SpokenHint> hints;
+    for (const SayAsSpan &span : source.input.sayAs) {
+        SpokenHint hint;
+        hint.start = span.start, hint.end = std::min(span.end, text.size());
+        while (hint.start < hint.end && text[hint.start] == ' ') hint.start++;
+        while (hint.end > hint.start && text[hint.end - 1] == ' ') hint.end--;
+        if (hint.start == hint.end || (!hints.empty() && hint.start < hints.back().end)) continue;
+        for (const auto &[name, kind] : kKinds)
+            if (span.interpret == name) hint.kind = kind;
+        hint.format = span.format;
+        hints.push_back(hint);
+    }
+    return hints;
+}
+
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
                  const std::string &name, const std::vector<ReceivedMessage> &messages,
-                 const std::vector<std::string> &warnings) {
+                 const std::vector<std::string> &warnings, const std::vector<SpokenRewrite> *spoken) {
     bool json = options.json;
     std::vector<BridgeChunk> chunks = chunksOf(messages);
     const std::vector<std::string> *markNames = source ? &source->input.markNames : nullptr;
     if (options.ssmlOutput) {
         SsmlWriter writer(markNames, options.genericSsml ? SsmlProfile::Generic : SsmlProfile::EspeakNg);
+        if (spoken != nullptr)
+            writer.setTextWriter([spoken](const DecodedChunk &decoded, size_t from, size_t to) {
+                return withSpokenAliases(decoded, from, to, *spoken);
+            });
         std::string out = options.ssmlLines ? "" : SsmlWriter::documentStart();
         for (const BridgeChunk &chunk : chunks)
             out += options.ssmlLines ? writer.write(chunk, text) + "\n" : writer.part(chunk, text);
@@ -145,6 +171,7 @@ int finishBridge(const CliOptions &options, const SsmlSource *source, const std:
             if (message.result == 0) report.endReasons.push_back(chunkEndName(message.end));
         if (source) report.ssml = &source->input, report.document = &source->document;
         if (speech.ok) report.wav = &wav, report.chunkSeconds = speech.chunkSeconds;
+        report.spoken = spoken;
         if (!writeWhole(options.htmlPath, htmlReport(report, chunks))) {
             error("cannot write " + options.htmlPath);
             return 1;

@@ -9,6 +9,7 @@
 
 #include "cli_format.h"
 #include "cli_options.h"
+#include "spoken_reader.h"
 #include "ssml_in.h"
 
 // An SSML document and the module's text made from it.
@@ -36,6 +37,10 @@ bool bridgeCollects(const CliOptions &options);
 // What the bridge does once the text has been run: SSML per chunk on standard output, the
 // speech file and the page. `source` is null unless the text came from SSML; `name` is the
 // text's name for the page, which also lists the run's `warnings`. Returns the exit code.
+// `spoken` holds the spoken forms applied to the text, or is null.
 int finishBridge(const CliOptions &options, const SsmlSource *source, const std::string &text,
                  const std::string &name, const std::vector<ReceivedMessage> &messages,
-                 const std::vector<std::string> &warnings);
+                 const std::vector<std::string> &warnings, const std::vector<SpokenRewrite> *spoken = nullptr);
+
+// The document's say-as elements that the spoken forms read, as hints on the module's text.
+std::vector<SpokenHint> sayAsHints(const SsmlSource &source);

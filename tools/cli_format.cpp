@@ -500,6 +500,8 @@ std::string formatMessage(const ReceivedMessage &message, int number) {
         }
         out += '\n';
     }
+    for (const SpokenWord &word : message.spokenWords)
+        out += "    spoken   " + word.written + " \xE2\x86\x92 " + word.spoken + "  file " + span(word.fileStart, word.fileLength) + "\n";
     return out;
 }
 
@@ -555,5 +557,16 @@ std::string formatMessageJson(const ReceivedMessage &message, int number) {
     out += ']';
     if (message.end != ChunkEnd::Unknown) out += jsonField("end", jsonText(chunkEndKey(message.end)));
     if (!message.readMode.empty()) out += jsonField("readMode", jsonString(message.readMode));
+    if (!message.spokenWords.empty()) {
+        out += ",\"spoken\":[";
+        for (size_t i = 0; i < message.spokenWords.size(); ++i) {
+            const SpokenWord &word = message.spokenWords[i];
+            out += std::string(i ? "," : "") + "{\"written\":" + jsonString(word.written) +
+                   ",\"spoken\":" + jsonString(word.spoken) + ",\"inStart\":" + std::to_string(word.inStart) +
+                   ",\"inLength\":" + std::to_string(word.inLength) + ",\"fileStart\":" +
+                   std::to_string(word.fileStart) + ",\"fileLength\":" + std::to_string(word.fileLength) + "}";
+        }
+        out += "]";
+    }
     return out + "}\n";
 }

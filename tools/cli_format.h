@@ -22,6 +22,14 @@ struct ReceivedTag {
     int32_t fileLength = 0;
 };
 
+// A word the host said in its spoken form (--spoken): both forms in UTF-8, and the span of
+// the spoken form in the module's input and of the written one in the file.
+struct SpokenWord {
+    std::string written, spoken;
+    int32_t inStart = 0, inLength = 0;
+    int32_t fileStart = 0, fileLength = 0;
+};
+
 // One answer of stdGetMessage.
 struct ReceivedMessage {
     int32_t result;
@@ -30,6 +38,7 @@ struct ReceivedMessage {
     std::vector<ReceivedTag> tags;
     ChunkEnd end = ChunkEnd::Unknown;  // why the chunk ended (result 0 only)
     std::string readMode;              // the read mode after the chunk, as "get readmode" says
+    std::vector<SpokenWord> spokenWords;  // the rewritten words of the chunk, in text order
 };
 
 // "1 byte", "2 bytes": a count with its noun.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli_options.h"
+#include "cli_spoken.h"
 
 namespace {
 
@@ -258,6 +259,9 @@ void describeChunk(const ModuleApi &api, int32_t handle, const SessionOptions &o
             tag.fileLength = fileAt(int64_t(tag.inStart) + tag.inLength) - tag.fileStart;
         }
     }
+    if (options.spoken != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
+        message.spokenWords = spokenWordsIn(*options.spoken, message.tags[0].inStart, message.tags[0].inLength,
+                                            options.fileOffsets);
     if (options.input != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
         message.end = chunkEnd(*options.input, message.tags[0].inStart, message.tags[0].inLength,
                                message.tags[0].value, message.readMode);

@@ -15,6 +15,7 @@
 #include "cli_module.h"
 #include "cli_text.h"
 #include "pointer_book.h"
+#include "spoken_reader.h"
 #include "velmora.h"
 
 struct HostSettings {
@@ -99,6 +100,7 @@ struct SessionOptions {
     std::vector<ReceivedMessage> *collected = nullptr;   // when set, every message is kept here
     // When set, what it gives for a chunk is printed right after the chunk's message.
     std::function<std::string(const ReceivedMessage &)> annotate;
+    const std::vector<SpokenRewrite> *spoken = nullptr;  // the host's spoken forms in the input, or null
 };
 
 // Opens an instance on `host`, sends the commands, collects and prints every message up to

@@ -190,6 +190,21 @@ const std::vector<OptionSpec> kOptions = {
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.verbose = true; }},
     {"--strict", 0, nullptr, kOutput, "exit with status 1 when there was any warning, after the whole run",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.strict = true; }},
+    {"--spoken", 0, nullptr, kOutput,
+     "say abbreviations, symbols, units and numbers as Spanish words before\n"
+     "the module reads the text (pág. página, 25 € veinticinco euros, 9:30\n"
+     "nueve y media, Felipe II Felipe segundo); each message lists its\n"
+     "rewritten words with both forms. On by default for SSML out, speech\n"
+     "and the page",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) {
+         o.spoken = 1;
+         return true;
+     }},
+    {"--no-spoken", 0, nullptr, kOutput, "leave the text as written, also for SSML, speech and the page",
+     Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) {
+         o.spoken = 0;
+         return true;
+     }},
     {"--trace-lookups", 0, nullptr, kOutput, "every word look-up and its answer (on standard error)",
      Completion::None, {}, [](CliOptions &o, const std::string &, std::string &) { return o.traceLookups = true; }},
 

@@ -31,6 +31,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     bool strict = false;                        // --strict: any warning makes the exit status 1
+    int spoken = -1;                            // spoken forms: 1 --spoken, 0 --no-spoken, -1 with SSML, speech and the page
     // The bridge's options, in native builds only (VELMORA_CLI_BRIDGE).
     bool ssmlInput = false;                     // --input ssml
     bool ssmlOutput = false;                    // --output ssml or ssml-lines

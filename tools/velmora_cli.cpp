@@ -20,6 +20,7 @@
 #include "cli_host.h"
 #include "cli_module.h"
 #include "cli_options.h"
+#include "cli_spoken.h"
 #include "cli_text.h"
 #if defined(VELMORA_CLI_BRIDGE)
 #include "cli_bridge.h"
@@ -218,6 +219,20 @@ void printJsonWarnings(size_t from) {
                     jsonString(warnings[i].file).c_str(), warnings[i].line, warnings[i].column);
 }
 
+// The text as the spoken forms say it, every byte still at its place in the file.
+void applySpoken(LoadedText &loaded, const CliOptions &options, std::vector<SpokenRewrite> &rewrites) {
+    std::vector<SpokenHint> hints;
+#if defined(VELMORA_CLI_BRIDGE)
+    if (options.ssmlInput) hints = sayAsHints(ssml);
+#else
+    (void)options;
+#endif
+    SpokenText spoken = applySpokenForms(loaded.text, &loaded.offsets, hints);
+    loaded.text = std::move(spoken.text);
+    loaded.offsets = std::move(spoken.offsets);
+    rewrites = std::move(spoken.rewrites);
+}
+
 // The program's own version needs no library; the module's banner follows when it loads.
 int printVersion(const CliOptions &options) {
     std::printf("velmora-cli %s\n", VELMORA_CLI_VERSION);
@@ -232,7 +247,7 @@ int printVersion(const CliOptions &options) {
 
 // Runs one text through the module and prints what comes back.
 int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &loaded, const LookupTable &lookup,
-            bool several) {
+            bool several, const std::vector<SpokenRewrite> *rewrites) {
     const std::string &text = loaded.text, &name = loaded.name;
     bool quiet = false;
 #if defined(VELMORA_CLI_BRIDGE)
@@ -263,6 +278,7 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
     session.json = options.json;
     session.verbose = options.verbose;
     session.quiet = quiet;
+    session.spoken = rewrites;
 #if defined(VELMORA_CLI_BRIDGE)
     std::vector<ReceivedMessage> messages;
     if (bridgeCollects(options)) session.collected = &messages;
@@ -275,7 +291,7 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
         for (const Warning &warning : warnings)
             said.push_back(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) +
                            ": " + warning.what);
-        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages, said);
+        code = finishBridge(options, options.ssmlInput ? &ssml : nullptr, text, name, messages, said, rewrites);
     }
 #endif
     return code;
@@ -295,6 +311,9 @@ int run(const CliOptions &options) {
         size_t warningsBefore = warnings.size();
         LoadedText loaded;
         bool loadedOk = loadInput(options, file, loaded);
+        std::vector<SpokenRewrite> rewrites;
+        bool spoken = spokenFormsWanted(options);
+        if (loadedOk && spoken) applySpoken(loaded, options, rewrites);
         if (loadedOk && options.printInput) {
             std::fwrite(loaded.text.data(), 1, loaded.text.size(), stdout);
             continue;
@@ -320,7 +339,8 @@ int run(const CliOptions &options) {
             if (options.verbose)
                 std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
         }
-        worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1));
+        worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1,
+                                        spoken ? &rewrites : nullptr));
     }
     if (worst == kExitOk && options.strict && !warnings.empty()) {
         error("--strict: " + counted(long(warnings.size()), "warning", "warnings"));

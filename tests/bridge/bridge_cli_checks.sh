@@ -38,6 +38,22 @@ cat >"$work/doc.ssml" <<'SSML'
 SSML
 
 case "$check" in
+say_as)
+    # The say-as kinds the spoken forms read, whatever the words around them.
+    cat >"$work/say.ssml" <<'SSML'
+<speak version="1.1" xmlns="http://www.w3.org/2001/10/synthesis" xml:lang="es">Llegó el
+<say-as interpret-as="date" format="mdy">2/3/2020</say-as>, a las <say-as interpret-as="time">9:30</say-as>,
+el <say-as interpret-as="ordinal">3</say-as> de <say-as interpret-as="cardinal">12</say-as>; llame al
+<say-as interpret-as="telephone">912345678</say-as> o pague <say-as interpret-as="currency">1,50 €</say-as>.</speak>
+SSML
+    run --input ssml "$work/say.ssml" --output ssml
+    expect_status 0
+    expect_out '<sub alias="tres de febrero de dos mil veinte">2/3/2020</sub>, a las <sub alias="nueve y media">9:30</sub>'
+    expect_out 'el <sub alias="tercero">3</sub> de <sub alias="doce">12</sub>;'
+    expect_out '<sub alias="nueve uno dos tres cuatro cinco seis siete ocho">912345678</sub>'
+    expect_out '<sub alias="uno con cincuenta euros.">1,50 €.</sub>'
+    [ -s "$work/err" ] && fail "warnings for say-as kinds that are read"
+    ;;
 ssml_input)
     run --input ssml "$work/doc.ssml"
     expect_status 0
@@ -72,6 +88,9 @@ ssml_output)
     run --input ssml "$work/doc.ssml" --output ssml-lines
     expect_status 0
     [ "$(grep -c '^<speak ' "$work/out")" -eq "$(wc -l <"$work/out")" ] || fail "a line is not an SSML document"
+    # The spoken forms are on: the amount is said in words, and the document still shows it.
+    expect_out 'Hola <mark name="saludo"/>mundo, cuesta <sub alias="cinco euros">5 €</sub> <break time="500ms"/>nada más.'
+    run --input ssml "$work/doc.ssml" --output ssml --no-spoken
     expect_out 'Hola <mark name="saludo"/>mundo, cuesta 5 € <break time="500ms"/>nada más.'
     # The speaker codes cut the chunks, before the voice and after it.
     expect_out '<voice gender="female" variant="1">Habla una mujer</voice>'

@@ -8,6 +8,9 @@
 #include "bridge_support.h"
 #include "html_report.h"
 #include "ssml_in.h"
+#include "spoken_reader.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +60,39 @@ TEST(HtmlReport, ShadesRegionsAndStrikesWordsTheOutputLacks) {
     EXPECT_EQ(count(struck, "class=\"dropped\""), 2u);
 }
 
+TEST(HtmlReport, ListsEachRewrittenWordWithItsSpokenForm) {
+    SpokenText spoken = applySpokenForms("la p\xE1g. 3 cuesta 25 \x80.", nullptr);
+    std::vector<BridgeChunk> chunks = runModule(spoken.text);
+    ReportSource source;
+    source.name = "prueba.txt";
+    source.input = spoken.text;
+    source.spoken = &spoken.rewrites;
+    std::string page = htmlReport(source, chunks);
+    EXPECT_NE(page.find("<tr><td>p\xC3\xA1g.</td><td>p\xC3\xA1gina</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>25 \xE2\x82\xAC</td><td>veinticinco euros</td></tr>"), std::string::npos);
+}
+
+// An engine host that answers the module's look-ups from the installed data, as
+// docs/integration.md shows: the abbreviations are said, and "Sr." ends no clause.
+TEST(SpokenLookupData, AnswersTheModulesLookUps) {
+    FILE *in = std::fopen(VELMORA_SPOKEN_DATA, "rb");
+    ASSERT_NE(in, nullptr) << VELMORA_SPOKEN_DATA;
+    FakeHostReplies replies;
+    char line[256];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        std::string entry = line;
+        size_t tab = entry.find('\t');
+        if (entry[0] == '#' || tab == std::string::npos) continue;
+        replies.push_back({entry.substr(0, tab), entry.substr(tab + 1, entry.find_first_of("\r\n") - tab - 1)});
+    }
+    std::fclose(in);
+    EXPECT_GT(replies.size(), 150u);
+    std::vector<BridgeChunk> chunks = runModule("El Sr. Gil vio la P\xE1g. 3 (Avda. Sol), etc. Luego se fue.", replies);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(decodeChunk(chunks[0], "").utf8, "El se\xC3\xB1or Gil vio la p\xC3\xA1gina 3 (avenida Sol), etc\xC3\xA9tera");
+    EXPECT_EQ(decodeChunk(chunks[1], "").utf8, "Luego se fue.");
+}
+
 TEST(HtmlReport, NeedsNothingFromOutside) {
     std::string text = "Hola \x1BR7mundo.\x1B" "B1 Fin \xE9" "xito.";
     std::string page = report(text, runModule(text));
@@ -81,7 +117,7 @@ TEST(HtmlReport, ListsTheWarnings) {
 }
 
 TEST(HtmlReport, ShowsSsmlWarningsAtTheirPlaceAndLinksThemFromTheSummary) {
-    std::string document = "<speak>Uno. Dos <say-as interpret-as=\"date\">1/2</say-as> tres.</speak>";
+    std::string document = "<speak>Uno. Dos <say-as interpret-as=\"address\">1/2</say-as> tres.</speak>";
     SsmlInput input = readSsml(document);
     ASSERT_TRUE(input.ok);
     ASSERT_EQ(input.warnings.size(), 1u);

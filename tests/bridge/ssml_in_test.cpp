@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Lost, SsmlWarnings, testing::Values(
     Warned{"<speak>\n<lexicon uri=\"x.pls\"/>a</speak>", 2, 1, "lexicon", "a"},
     Warned{"<speak>a\n b <foo>c</foo></speak>", 2, 4, "<foo>", "a b c"},
     Warned{"<speak><phoneme ph=\"t\xC9\x99\">tomate</phoneme></speak>", 1, 8, "phoneme", "tomate"},
-    Warned{"<speak>\xC3\xA1 <say-as interpret-as=\"date\">1/2</say-as></speak>", 1, 10, "date", "\xE1 1/2"},   // columns count characters
+    Warned{"<speak>\xC3\xA1 <say-as interpret-as=\"address\">1/2</say-as></speak>", 1, 10, "address", "\xE1 1/2"},   // columns count characters
     Warned{"<speak><prosody pitch=\"200Hz\">a</prosody></speak>", 1, 8, "200Hz", "a"},
     Warned{"<speak><voice name=\"Jorge\">a</voice></speak>", 1, 8, "name", "a"},
     Warned{"<speak xml:lang=\"en-US\">a</speak>", 1, 1, "Spanish", "a"},
@@ -139,6 +139,26 @@ INSTANTIATE_TEST_SUITE_P(Declarations, SsmlEncodings, testing::Values(
              "Se\xF1or \x80 \x93x\x94"},
     Declared{"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><speak>\xA4 \xBD\xE9</speak>", "\x80 \x9C\xE9"},
     Declared{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><speak>\xA4\xE9</speak>", "\xA4\xE9"}));
+
+// The say-as kinds a host's spoken forms read come with the span of their text, and no
+// warning: the module's text itself is as written.
+TEST(SsmlSayAs, KeepsTheSpanOfWhatTheHostReads) {
+    SsmlInput input = readSsml("<speak>el <say-as interpret-as=\"date\" format=\"mdy\">2/3/2020</say-as> y "
+                               "<say-as interpret-as=\"telephone\">912</say-as></speak>");
+    ASSERT_TRUE(input.ok) << input.error;
+    EXPECT_TRUE(input.warnings.empty());
+    EXPECT_EQ(input.text, "el 2/3/2020 y 912");
+    ASSERT_EQ(input.sayAs.size(), 2u);
+    auto content = [&](const SayAsSpan &span) {
+        std::string text = input.text.substr(span.start, span.end - span.start);
+        return text.substr(text.find_first_not_of(' '));
+    };
+    EXPECT_EQ(content(input.sayAs[0]), "2/3/2020");
+    EXPECT_EQ(input.sayAs[0].interpret, "date");
+    EXPECT_EQ(input.sayAs[0].format, "mdy");
+    EXPECT_EQ(input.sayAs[1].interpret, "telephone");
+    EXPECT_EQ(content(input.sayAs[1]), "912");
+}
 
 struct Malformed {
     const char *document;

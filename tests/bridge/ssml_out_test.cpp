@@ -8,6 +8,8 @@
 #include "bridge_support.h"
 #include "ssml_in.h"
 #include "ssml_out.h"
+#include "spoken_reader.h"
+#include "spoken_ssml.h"
 
 namespace {
 
@@ -223,3 +225,26 @@ TEST(SsmlRoundTrip, EveryLevelComesBackInBothProfiles) {
 }
 
 }  // namespace
+
+// The host's spoken forms: each rewrite whole inside the chunk becomes a <sub>, a telephone
+// number one per group with the commas between them, and the full stop that ends the
+// document goes inside the last one.
+TEST(SpokenAliases, MarkEachRewriteWithItsWrittenForm) {
+    SpokenText spoken = applySpokenForms("la p\xE1g. 3 y el 91 234 56 78 de Felipe II.", nullptr);
+    ASSERT_EQ(spoken.rewrites.size(), 3u);
+    BridgeChunk chunk;
+    chunk.text = spoken.text;   // plain ASCII and "á", the same bytes in code page 437 but for á
+    for (char &c : chunk.text)
+        if (c == '\xE1') c = '\xA0';
+    chunk.tags.push_back({kTagSummary, 0, int32_t(spoken.text.size()), 0, int32_t(spoken.text.size()), 0x101});
+    SsmlWriter writer;
+    writer.setTextWriter([&](const DecodedChunk &decoded, size_t from, size_t to) {
+        return withSpokenAliases(decoded, from, to, spoken.rewrites);
+    });
+    std::string document = writer.write(chunk, spoken.text);
+    EXPECT_NE(document.find("la <sub alias=\"p\xC3\xA1gina\">p\xC3\xA1g.</sub> 3 y el "), std::string::npos) << document;
+    EXPECT_NE(document.find("<sub alias=\"noventa y uno\">91</sub>, <sub alias=\"doscientos treinta y cuatro\">234</sub>, "
+                            "<sub alias=\"cincuenta y seis\">56</sub>, <sub alias=\"setenta y ocho\">78</sub> de"),
+              std::string::npos) << document;
+    EXPECT_NE(document.find("Felipe <sub alias=\"segundo.\">II.</sub></voice>"), std::string::npos) << document;
+}

@@ -192,6 +192,9 @@ json_schema)
         case "$t" in *.cp1252.txt) e=windows-1252 ;; *) e=utf-8 ;; esac
         "${runner:-env}" "$cli" --json --mask 0xFFFF --read-mode word --encoding $e "$t" >>"$work/out" 2>/dev/null
     done
+    # With the spoken forms, each message also lists its rewritten words.
+    "${runner:-env}" "$cli" --sample --json --spoken >>"$work/out" 2>/dev/null
+    grep -q '"spoken":\[{"written":"Sr.","spoken":"señor"' "$work/out" || fail "no spoken words in --spoken --json"
     "$VELMORA_PYTHON" "$VELMORA_SOURCE/tests/cli/check_json_schema.py" "$VELMORA_SOURCE/docs/velmora-cli.schema.json" \
         "$work/out" >"$work/err" 2>&1 || fail "schema check failed: $(head -n 5 "$work/err")"
     ;;
@@ -294,6 +297,29 @@ lookup_replaces_words)
     run --lookup "$(text l.tsv 'casa\thogar\n# comentario\n')" "$(text l.txt 'Mi casa, (casa).\n')"
     expect_status 0
     expect_out_line "    |Mi hogar, (hogar).|"
+    ;;
+spoken_forms)
+    # Off for the messages unless asked for; then each rewritten word is listed with its
+    # file span, and the module reads the spoken text.
+    t=$(text s.txt 'El Sr. Pe\xc3\xb1a pag\xc3\xb3 1,50 \xe2\x82\xac el 3/2/1990.\n')
+    run "$t"
+    expect_status 0
+    expect_out_line "    |El Sr. Peña pagó 1,50 EUR el 3/2/1990.|"
+    run "$t" --spoken
+    expect_out_line "    |El señor Peña pagó uno con cincuenta euros el tres de febrero de mil novecientos noventa.|"
+    expect_out "    spoken   Sr. → señor  file 3+3"
+    expect_out "    spoken   1,50 € → uno con cincuenta euros  file 19+8"
+    run "$t" --spoken --json
+    expect_out '"spoken":[{"written":"Sr.","spoken":"señor","inStart":3,"inLength":5,"fileStart":3,"fileLength":3},'
+    run "$t" --spoken --print-input
+    expect_bytes "$(printf 'El se\xf1or Pe\xf1a pag\xf3 uno con cincuenta euros el tres de febrero de mil novecientos noventa.\n' | od -An -tx1 -v | tr -d ' \n')"
+    run "$t" --spoken --no-spoken
+    expect_out_line "    |El Sr. Peña pagó 1,50 EUR el 3/2/1990.|"
+    # The installed look-up data, in both encodings, answers the module's look-ups.
+    run "$t" --lookup "$VELMORA_SPOKEN_DATA_DIR/spoken-forms.txt"
+    expect_out_line "    |El señor Peña pagó 1,50 EUR el 3/2/1990.|"
+    run "$(text s1252.txt 'la p\xe1g. 3, etc.')" --encoding cp1252 --lookup "$VELMORA_SPOKEN_DATA_DIR/spoken-forms.cp1252.txt"
+    expect_out_line "    |la página 3, etcétera|"
     ;;
 lookup_file_errors)
     run --lookup "$(text l.tsv 'casa\thogar\nperro gato\n')" "$(text l.txt 'Mi casa.')"
