@@ -500,8 +500,11 @@ std::string formatMessage(const ReceivedMessage &message, int number) {
         }
         out += '\n';
     }
-    for (const SpokenWord &word : message.spokenWords)
-        out += "    spoken   " + word.written + " \xE2\x86\x92 " + word.spoken + "  file " + span(word.fileStart, word.fileLength) + "\n";
+    for (const SpokenWord &word : message.spokenWords) {
+        out += "    spoken   " + word.written + " \xE2\x86\x92 " + word.spoken + "  file ";
+        appendSpan(out, word.fileStart, word.fileLength);
+        out += '\n';
+    }
     return out;
 }
 

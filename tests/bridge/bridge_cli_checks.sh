@@ -164,11 +164,13 @@ speak)
     expect_status 2
     # The pronunciation preview, in the readable view, in JSON (the documented format) and
     # on the page.
+    # The page says the text with its spoken forms, and so do the phonemes: espeak-ng gives
+    # s'on las nw'eBe i m'eDja for "Son las nueve y media".
     printf 'Son las 9:30. Adi\xc3\xb3s.\n' >"$work/said.txt"
     run "$work/said.txt" --phonemes espeak-ng --html "$work/said.html"
     expect_status 0
     # Right after the chunk's message.
-    [ "$(grep -B1 -F '[2] ok' "$work/out" | head -n 1)" = "    phonemes s'on las nw'eBe t**'eInta" ] ||
+    [ "$(grep -B1 -F '[2] ok' "$work/out" | head -n 1)" = "    phonemes s'on las nw'eBe i m'eDja" ] ||
         fail "the phonemes are not under their chunk"
     grep -qF "<div class=\"phonemes\" lang=\"es-fonipa\" translate=\"no\">s'on las" "$work/said.html" ||
         fail "the page lacks the phonemes"
