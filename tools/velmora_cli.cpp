@@ -213,9 +213,15 @@ std::string firstLine(const char *text) {
 }
 
 void printJsonWarnings(size_t from) {
-    for (size_t i = from; i < warnings.size(); ++i)
-        std::printf("{\"warning\":%s,\"file\":%s,\"line\":%d,\"column\":%d}\n", jsonString(warnings[i].what).c_str(),
-                    jsonString(warnings[i].file).c_str(), warnings[i].line, warnings[i].column);
+    // Many warnings say the same of the same file: each is quoted once.
+    std::string file, quotedFile, what, quotedWhat, line;
+    for (size_t i = from; i < warnings.size(); ++i) {
+        if (i == from || warnings[i].file != file) quotedFile = jsonString(file = warnings[i].file);
+        if (i == from || warnings[i].what != what) quotedWhat = jsonString(what = warnings[i].what);
+        line = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedFile +
+               ",\"line\":" + std::to_string(warnings[i].line) + ",\"column\":" + std::to_string(warnings[i].column) + "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
 }
 
 // The program's own version needs no library; the module's banner follows when it loads.
