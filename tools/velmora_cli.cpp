@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -113,9 +114,14 @@ void reportProblems(const std::string &name, const std::vector<TextProblem> &pro
     if (problems.size() > kShown) error("... and " + std::to_string(problems.size() - kShown) + " more");
 }
 
-void reportWarnings(const std::string &name, const std::vector<TextProblem> &problems) {
+// Says the warnings and keeps them; a long text may have hundreds of thousands, so their
+// texts are moved, not copied.
+void reportWarnings(const std::string &name, std::vector<TextProblem> &problems) {
     reportProblems(name, problems, "warning: ");
-    for (const TextProblem &problem : problems) warnings.push_back({name, problem.line, problem.column, problem.what});
+    warnings.reserve(warnings.size() + problems.size());
+    for (TextProblem &problem : problems)
+        warnings.push_back({name, problem.line, problem.column, std::move(problem.what)});
+    problems.clear();
 }
 
 // A text as the module is to read it, with where each of its bytes came from.
@@ -203,7 +209,9 @@ void reportDrops(const LoadedText &loaded) {
     for (const Drop &drop : found) offsets.push_back(loaded.offsets[drop.at]);
     std::vector<std::pair<int, int>> places = linesAndColumns(loaded.file, loaded.encoding, offsets);
     std::vector<TextProblem> drops;
-    for (size_t i = 0; i < found.size(); ++i) drops.push_back({places[i].first, places[i].second, found[i].what});
+    drops.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        drops.push_back({places[i].first, places[i].second, std::move(found[i].what)});
     reportWarnings(loaded.name, drops);
 }
 
