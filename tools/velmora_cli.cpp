@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -351,9 +352,24 @@ int checkedOutput(int code) {
     return kExitFailed;
 }
 
+// A closed standard output stays unwritable: /dev/null opened for reading takes its place, so
+// that every write to it fails, and so that no file the program opens (a page, a sound)
+// becomes descriptor 1 and receives the messages.
+void keepClosedOutputClosed() {
+#if !defined(_WIN32)
+    if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    int placeholder = open("/dev/null", O_RDONLY);
+    if (placeholder > STDOUT_FILENO) {
+        dup2(placeholder, STDOUT_FILENO);
+        close(placeholder);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    keepClosedOutputClosed();
     useBinaryStreams();
     CliOptions options;
     std::string why;
