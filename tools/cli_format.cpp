@@ -375,11 +375,14 @@ std::string describeAttributes(const std::vector<uint8_t> &attributes) {
 namespace {
 
 // The bytes the module's scanner drops in running text: the control bytes but LF and ESC
-// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; a CR counts only when no LF follows,
-// since CR LF is a line end.
-bool leftOut(const std::string &input, size_t at) {
+// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; in alternate text TAB is a blank, and
+// the euro sign, Ÿ and the no-break space are dropped too. A CR counts only when no LF
+// follows, since CR LF is a line end.
+bool leftOut(const std::string &input, size_t at, bool alternate) {
     unsigned char byte = static_cast<unsigned char>(input[at]);
     if (byte == '\r') return at + 1 >= input.size() || input[at + 1] != '\n';
+    if (alternate && (byte == '\t')) return false;
+    if (alternate && (byte == 0x80 || byte == 0x9F || byte == 0xA0)) return true;
     return (byte < 0x20 && byte != '\n' && byte != 0x1B) || byte == 0x7F || byte == 0x81 ||
            (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
 }
@@ -401,27 +404,26 @@ HighByte highByteKind(unsigned char byte) {
     return kKinds[byte - 0x80];
 }
 
-// What is said of a byte that the module leaves out, or that code page 437 blanks or cannot
-// show, made once for each byte value: a text with many of them says the same many times.
-const std::string &byteDropMessage(unsigned char byte) {
+// What is said of a byte that the module leaves out (`dropped`), or that code page 437
+// blanks or cannot show, made once for each byte value: a text with many of them says the
+// same many times.
+const std::string &byteDropMessage(unsigned char byte, bool dropped) {
     static const std::vector<std::string> kMessages = [] {
-        std::vector<std::string> messages(256);
+        std::vector<std::string> messages(512);
         for (int b = 0; b < 256; ++b) {
             unsigned long codePoint = codePointOfWindows1252(static_cast<unsigned char>(b));
-            std::string shown = "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
-            if (b < 0x20 || b == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0))
-                messages[size_t(b)] = "the control byte " + hexByte(static_cast<unsigned char>(b)) +
-                                      ": the module leaves it out, and the text on either side joins";
-            else if (b == 0x8E || b == 0x9E)
-                messages[size_t(b)] = shown + ": the module leaves it out, and the text on either side joins";
-            else if (b >= 0x80 && highByteKind(static_cast<unsigned char>(b)) == HighByte::NotShown)
+            std::string shown = b < 0x20 || b == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
+                                    ? "the control byte " + hexByte(static_cast<unsigned char>(b))
+                                    : "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
+            messages[size_t(256 + b)] = shown + ": the module leaves it out, and the text on either side joins";
+            if (b >= 0x80 && highByteKind(static_cast<unsigned char>(b)) == HighByte::NotShown)
                 messages[size_t(b)] = shown + ": code page 437 cannot show it; the engine gets a look-alike or a blank";
             else if (b >= 0x80 && highByteKind(static_cast<unsigned char>(b)) == HighByte::Blank)
                 messages[size_t(b)] = shown + ": the module writes a blank for it";
         }
         return messages;
     }();
-    return kMessages[byte];
+    return kMessages[size_t(byte) + (dropped ? 256 : 0)];
 }
 
 }  // namespace
@@ -430,7 +432,7 @@ std::vector<Drop> findDrops(const std::string &input) {
     const size_t kLongestWord = 256;
     std::vector<Drop> drops;
     size_t n = input.size(), at = 0, wordStart = 0, wordLength = 0;
-    bool verbatim = false;
+    bool verbatim = false, alternate = false;
     char closing = 0;
     auto endWord = [&]() {
         if (wordLength > kLongestWord)
@@ -454,6 +456,7 @@ std::vector<Drop> findDrops(const std::string &input) {
                 size_t close = input.find('\\', at + 2);
                 at = close == std::string::npos ? n : close + 1;
             } else {
+                if (next == '/') alternate = !alternate;
                 at += 2;
             }
             continue;
@@ -472,11 +475,11 @@ std::vector<Drop> findDrops(const std::string &input) {
             at = run;
             continue;
         }
-        if (leftOut(input, at)) {
+        if (leftOut(input, at, alternate)) {
             // The module's scanner takes these bytes as tokens of their own and writes nothing
             // for them: a word ends there, and the text on either side joins.
             endWord();
-            drops.push_back({at, byteDropMessage(byte)});
+            drops.push_back({at, byteDropMessage(byte, true)});
             at++;
             continue;
         }
@@ -485,7 +488,7 @@ std::vector<Drop> findDrops(const std::string &input) {
         } else {
             if (wordLength++ == 0) wordStart = at;
         }
-        if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown) drops.push_back({at, byteDropMessage(byte)});
+        if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown) drops.push_back({at, byteDropMessage(byte, false)});
         at++;
     }
     endWord();
