@@ -106,6 +106,7 @@ struct Warning {
     std::string what;
 };
 std::vector<Warning> warnings;
+size_t warningCount = 0;   // over the whole run; `warnings` is let go once nothing needs the texts
 
 void reportProblems(const std::string &name, const std::vector<TextProblem> &problems, const char *kind = "") {
     const size_t kShown = 20;
@@ -311,6 +312,7 @@ int run(const CliOptions &options) {
         bool loadedOk = loadInput(options, file, loaded);
         if (loadedOk && options.printInput) {
             std::fwrite(loaded.text.data(), 1, loaded.text.size(), stdout);
+            warningCount += warnings.size() - warningsBefore;
             continue;
         }
         if (loadedOk && !lookupLoaded) {
@@ -319,6 +321,16 @@ int run(const CliOptions &options) {
         }
         if (loadedOk) reportDrops(loaded);
         if (options.json) printJsonWarnings(warningsBefore);
+        warningCount += warnings.size() - warningsBefore;
+#if defined(VELMORA_CLI_BRIDGE)
+        bool pageLists = !options.htmlPath.empty();
+#else
+        bool pageLists = false;
+#endif
+        // Only the page still needs the warnings' texts, and only the file's own bytes their
+        // places: a long text with many warnings holds neither for the whole run.
+        if (!pageLists) std::vector<Warning>().swap(warnings);
+        if (loadedOk && !options.ssmlInput) std::string().swap(loaded.file);
         if (!loadedOk) {
             worst = std::max(worst, kExitFailed);
             continue;
@@ -336,8 +348,8 @@ int run(const CliOptions &options) {
         }
         worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1));
     }
-    if (worst == kExitOk && options.strict && !warnings.empty()) {
-        error("--strict: " + counted(long(warnings.size()), "warning", "warnings"));
+    if (worst == kExitOk && options.strict && warningCount != 0) {
+        error("--strict: " + counted(long(warningCount), "warning", "warnings"));
         worst = kExitFailed;
     }
     return worst;
