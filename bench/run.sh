@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised (RelWithDebInfo, as the linux-release preset) in their own
 # tree and runs them: velmora_bench (throughput, limits, ICU, linearity, memory) and then
 # velmora_long_inputs (long and hostile texts), then bench/instructions.sh (the module's
-# instructions per byte under callgrind, about a minute; not with --quick).
+# instructions per byte under callgrind, about a minute; not with --quick) and bench/cli.sh
+# (velmora-cli's, and its time for 1 and 16 MB; about a minute).
 #
 #   bench/run.sh              full sizes (1 and 16 MB; 5 and 50 MB for the long inputs)
 #   bench/run.sh --quick      every size smaller, one repetition: a look in a minute
@@ -26,8 +27,8 @@ done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF \
       -DCMAKE_PROJECT_velmora_INCLUDE="$PWD/bench/attach.cmake" >/dev/null
-cmake --build "$build" --target velmora_bench velmora_long_inputs -j "${JOBS:-2}"
+cmake --build "$build" --target velmora_bench velmora_long_inputs velmora_cli -j "${JOBS:-2}"
 
 if [ "$which" != long ]; then "$build/bin/velmora_bench" $quick; echo; fi
 if [ "$which" != bench ]; then "$build/bin/velmora_long_inputs" $quick; fi
-if [ "$which" != long ] && [ -z "$quick" ]; then echo; bench/instructions.sh "$build"; fi
+if [ "$which" != long ] && [ -z "$quick" ]; then echo; bench/instructions.sh "$build"; echo; bench/cli.sh "$build"; fi

@@ -170,6 +170,7 @@ private:
     }
     XML_Parser parser_ = nullptr;
     std::vector<size_t> lineStarts_;
+    mutable SsmlPlace lastPlace_{0, 0, 0};   // the place found last, to count on from
     SsmlInput result_;
     VoiceState state_;
     std::vector<OpenElement> open_;
@@ -223,10 +224,17 @@ SsmlPlace SsmlReader::placeOf(size_t offset) const {
     offset = std::min(offset, document_.size());
     size_t line = size_t(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin());
     size_t start = lineStarts_[line - 1];
+    // Places are asked for in document order: the columns are counted on from the last one
+    // on the same line, so that a long line with many warnings is read once.
     int column = 1;
+    if (lastPlace_.line == int(line) && lastPlace_.offset >= start && lastPlace_.offset <= offset) {
+        start = lastPlace_.offset;
+        column = lastPlace_.column;
+    }
     for (size_t i = start; i < offset; ++i)
         if ((static_cast<unsigned char>(document_[i]) & 0xC0) != 0x80) column++;
-    return {offset, int(line), column};
+    lastPlace_ = {offset, int(line), column};
+    return lastPlace_;
 }
 
 DocumentSpan SsmlReader::currentSpan() const {

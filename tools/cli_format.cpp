@@ -174,14 +174,53 @@ std::string prosodyMeaning(uint32_t value) {
 
 std::string hexBytes(const std::string &bytes) {
     static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for (char c : bytes) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 15];
+    std::string out(2 * bytes.size(), '0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        out[2 * i] = kDigits[byte >> 4];
+        out[2 * i + 1] = kDigits[byte & 15];
     }
     return out;
+}
+
+}  // namespace
+
+namespace {
+
+const std::string &cp437Utf8(unsigned char byte);
+
+// The bytes a JSON string carries as they are: printable ASCII but the quote and backslash.
+const struct PlainBytes {
+    bool plain[256];
+    PlainBytes() : plain() {
+        for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '"' && byte != '\\';
+    }
+    bool operator[](unsigned char byte) const { return plain[byte]; }
+} kPlain;
+
+// A JSON string of `text` appended to `out`; bytes from 0x80 are code page 437 when
+// `cp437`, else UTF-8 that goes across as it is.
+void appendJsonString(std::string &out, const std::string &text, bool cp437) {
+    out += '"';
+    size_t run = 0;   // start of the bytes that go across as they are
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (kPlain[byte] || (byte >= 0x80 && !cp437)) continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else if (byte >= 0x80) {
+            out += cp437Utf8(byte);
+        } else {
+            static const char kDigits[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', kDigits[byte >> 4], kDigits[byte & 15]};
+            out.append(escaped, sizeof escaped);
+        }
+    }
+    out.append(text, run, std::string::npos);
+    out += '"';
 }
 
 }  // namespace
@@ -189,24 +228,8 @@ std::string hexBytes(const std::string &bytes) {
 std::string jsonString(const std::string &utf8) {
     std::string out;
     out.reserve(utf8.size() + 2);
-    out += '"';
-    size_t run = 0;   // start of the bytes that go across as they are
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        if (byte >= 0x20 && byte != 0x7F && byte != '"' && byte != '\\') continue;
-        out.append(utf8, run, i - run);
-        run = i + 1;
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += char(byte);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        }
-    }
-    out.append(utf8, run, std::string::npos);
-    return out + "\"";
+    appendJsonString(out, utf8, false);
+    return out;
 }
 
 std::string counted(long count, const char *one, const char *many) {
@@ -303,7 +326,29 @@ std::string describeTag(const ReceivedTag &tag) {
     }
 }
 
+namespace {
+std::string decodedMeaningJson(const ReceivedTag &tag);
+}  // namespace
+
 std::string tagMeaningJson(const ReceivedTag &tag) {
+    // Most chunks' summaries, and runs of tags, say the same: the last meaning of each type
+    // is kept.
+    struct Kept {
+        bool valid = false;
+        uint32_t value = 0;
+        std::string meaning;
+    };
+    static Kept kept[8];
+    if (tag.type >= 0 && tag.type < 8 && kept[tag.type].valid && kept[tag.type].value == tag.value)
+        return kept[tag.type].meaning;
+    std::string meaning = decodedMeaningJson(tag);
+    if (tag.type >= 0 && tag.type < 8) kept[tag.type] = Kept{true, tag.value, meaning};
+    return meaning;
+}
+
+namespace {
+
+std::string decodedMeaningJson(const ReceivedTag &tag) {
     switch (tag.type) {
         case VM_TAG_SUMMARY: return summaryMeaning(tag.value);
         case VM_TAG_WORD_RUN: return "{\"type\":\"word-run\"}";
@@ -314,6 +359,8 @@ std::string tagMeaningJson(const ReceivedTag &tag) {
         default: return "{\"type\":\"unknown\"}";
     }
 }
+
+}  // namespace
 
 std::string describeAttributes(const std::vector<uint8_t> &attributes) {
     std::string out;
@@ -328,11 +375,14 @@ std::string describeAttributes(const std::vector<uint8_t> &attributes) {
 namespace {
 
 // The bytes the module's scanner drops in running text: the control bytes but LF and ESC
-// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; a CR counts only when no LF follows,
-// since CR LF is a line end.
-bool leftOut(const std::string &input, size_t at) {
+// (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; in alternate text TAB is a blank, and
+// the euro sign, Ÿ and the no-break space are dropped too. A CR counts only when no LF
+// follows, since CR LF is a line end.
+bool leftOut(const std::string &input, size_t at, bool alternate) {
     unsigned char byte = static_cast<unsigned char>(input[at]);
     if (byte == '\r') return at + 1 >= input.size() || input[at + 1] != '\n';
+    if (alternate && (byte == '\t')) return false;
+    if (alternate && (byte == 0x80 || byte == 0x9F || byte == 0xA0)) return true;
     return (byte < 0x20 && byte != '\n' && byte != 0x1B) || byte == 0x7F || byte == 0x81 ||
            (byte >= 0x8D && byte <= 0x90) || byte == 0x9D || byte == 0x9E;
 }
@@ -354,13 +404,35 @@ HighByte highByteKind(unsigned char byte) {
     return kKinds[byte - 0x80];
 }
 
+// What is said of a byte that the module leaves out (`dropped`), or that code page 437
+// blanks or cannot show, made once for each byte value: a text with many of them says the
+// same many times.
+const std::string &byteDropMessage(unsigned char byte, bool dropped) {
+    static const std::vector<std::string> kMessages = [] {
+        std::vector<std::string> messages(512);
+        for (int b = 0; b < 256; ++b) {
+            unsigned long codePoint = codePointOfWindows1252(static_cast<unsigned char>(b));
+            std::string shown = b < 0x20 || b == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
+                                    ? "the control byte " + hexByte(static_cast<unsigned char>(b))
+                                    : "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
+            messages[size_t(256 + b)] = shown + ": the module leaves it out, and the text on either side joins";
+            if (b >= 0x80 && highByteKind(static_cast<unsigned char>(b)) == HighByte::NotShown)
+                messages[size_t(b)] = shown + ": code page 437 cannot show it; the engine gets a look-alike or a blank";
+            else if (b >= 0x80 && highByteKind(static_cast<unsigned char>(b)) == HighByte::Blank)
+                messages[size_t(b)] = shown + ": the module writes a blank for it";
+        }
+        return messages;
+    }();
+    return kMessages[size_t(byte) + (dropped ? 256 : 0)];
+}
+
 }  // namespace
 
 std::vector<Drop> findDrops(const std::string &input) {
     const size_t kLongestWord = 256;
     std::vector<Drop> drops;
     size_t n = input.size(), at = 0, wordStart = 0, wordLength = 0;
-    bool verbatim = false;
+    bool verbatim = false, alternate = false;
     char closing = 0;
     auto endWord = [&]() {
         if (wordLength > kLongestWord)
@@ -384,6 +456,7 @@ std::vector<Drop> findDrops(const std::string &input) {
                 size_t close = input.find('\\', at + 2);
                 at = close == std::string::npos ? n : close + 1;
             } else {
+                if (next == '/') alternate = !alternate;
                 at += 2;
             }
             continue;
@@ -402,15 +475,11 @@ std::vector<Drop> findDrops(const std::string &input) {
             at = run;
             continue;
         }
-        if (leftOut(input, at)) {
+        if (leftOut(input, at, alternate)) {
             // The module's scanner takes these bytes as tokens of their own and writes nothing
             // for them: a word ends there, and the text on either side joins.
             endWord();
-            unsigned long codePoint = codePointOfWindows1252(byte);
-            std::string shown = byte < 0x20 || byte == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)
-                                    ? "the control byte " + hexByte(byte)
-                                    : "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) + "'";
-            drops.push_back({at, shown + ": the module leaves it out, and the text on either side joins"});
+            drops.push_back({at, byteDropMessage(byte, true)});
             at++;
             continue;
         }
@@ -419,16 +488,7 @@ std::vector<Drop> findDrops(const std::string &input) {
         } else {
             if (wordLength++ == 0) wordStart = at;
         }
-        if (byte >= 0x80) {
-            unsigned long codePoint = codePointOfWindows1252(byte);
-            HighByte kind = highByteKind(byte);
-            if (kind == HighByte::NotShown)
-                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
-                                         "': code page 437 cannot show it; the engine gets a look-alike or a blank"});
-            else if (kind == HighByte::Blank)
-                drops.push_back({at, "U+" + hex4(codePoint) + " '" + utf8Encode(codePoint) +
-                                         "': the module writes a blank for it"});
-        }
+        if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown) drops.push_back({at, byteDropMessage(byte, false)});
         at++;
     }
     endWord();
@@ -519,7 +579,7 @@ std::string formatMessageJson(const ReceivedMessage &message, int number) {
     out += ",\"length\":";
     appendNumber(out, (long long)message.text.size());
     out += ",\"text\":";
-    out += jsonString(cp437TextToUtf8(message.text));
+    appendJsonString(out, message.text, true);
     out += ",\"hex\":\"";
     out += hexBytes(message.text);
     out += "\",\"attributes\":[";

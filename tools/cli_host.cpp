@@ -1,5 +1,6 @@
 #include "cli_host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,20 @@ namespace {
 constexpr unsigned char kFreshFill = 0xA5;
 // A module that keeps answering "no text yet" while the host has text is stuck.
 constexpr long kMaxPausesInRow = 1000;
+// Released blocks up to this size are kept for reuse, at most kMaxSpares of each size. Under
+// AddressSanitizer every release is a real free, so that a use after release is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kMaxSpareSize = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint32_t kMaxSpareSize = 0;
+#else
+constexpr uint32_t kMaxSpareSize = 4096;
+#endif
+#else
+constexpr uint32_t kMaxSpareSize = 4096;
+#endif
+constexpr size_t kMaxSpares = 256;
 // More tags than this in one list means the list does not end.
 constexpr size_t kMaxTagsPerList = 100000;
 
@@ -78,7 +93,8 @@ int32_t VM_CALLBACK CliHost::input(uintptr_t user, char *buffer, int32_t *count)
 
 void *VM_CALLBACK CliHost::allocate(uintptr_t user, uint32_t size, int32_t kind) {
     CliHost &host = hostOf(user);
-    void *block = std::malloc(size ? size : 1);
+    void *block = host.takeSpare(size);
+    if (block == nullptr) block = std::malloc(size ? size : 1);
     if (block == nullptr) return nullptr;
     std::memset(block, kFreshFill, size);
     host.blocks_.insert(block, Block{size, kind});
@@ -107,18 +123,23 @@ void *VM_CALLBACK CliHost::reallocate(uintptr_t user, void *block, uint32_t size
 
 void VM_CALLBACK CliHost::release(uintptr_t user, void *block) {
     CliHost &host = hostOf(user);
-    if (!host.blocks_.erase(block)) {
+    Block *found = host.blocks_.find(block);
+    if (found == nullptr) {
         host.report_.faults.push_back(block ? "release of a block that is not live" : "release of null");
         return;
     }
-    std::free(block);
+    uint32_t size = found->size;
+    host.blocks_.erase(block);
+    if (!host.keepSpare(block, size)) std::free(block);
     host.report_.releases++;
 }
 
 // calloc leaves next null, as the module requires of a fresh tag.
 TagNode *VM_CALLBACK CliHost::allocateTag(uintptr_t user) {
     CliHost &host = hostOf(user);
-    auto *tag = static_cast<TagNode *>(std::calloc(1, sizeof(TagNode)));
+    auto *tag = static_cast<TagNode *>(host.takeSpare(sizeof(TagNode)));
+    if (tag != nullptr) std::memset(tag, 0, sizeof(TagNode));
+    else tag = static_cast<TagNode *>(std::calloc(1, sizeof(TagNode)));
     if (tag == nullptr) return nullptr;
     host.tags_.insert(tag, true);
     host.report_.tagsAllocated++;
@@ -144,6 +165,21 @@ int32_t VM_CALLBACK CliHost::lookup(uintptr_t user, const char *text, char *repl
     return VM_LOOKUP_HIT;
 }
 
+void *CliHost::takeSpare(uint32_t size) {
+    if (size == 0 || size > kMaxSpareSize || size >= spares_.size() || spares_[size].empty()) return nullptr;
+    void *block = spares_[size].back();
+    spares_[size].pop_back();
+    return block;
+}
+
+bool CliHost::keepSpare(void *block, uint32_t size) {
+    if (size == 0 || size > kMaxSpareSize) return false;
+    if (size >= spares_.size()) spares_.resize(size + 1);
+    if (spares_[size].size() >= kMaxSpares) return false;
+    spares_[size].push_back(block);
+    return true;
+}
+
 std::vector<ReceivedTag> CliHost::takeTags(TagNode *list) {
     std::vector<ReceivedTag> received;
     while (list != nullptr) {
@@ -159,7 +195,7 @@ std::vector<ReceivedTag> CliHost::takeTags(TagNode *list) {
         received.push_back(ReceivedTag{list->type, list->inStart, list->inLength, list->outStart, list->outLength,
                                        uint32_t(list->value)});
         TagNode *next = list->next;
-        std::free(list);
+        if (!keepSpare(list, sizeof(TagNode))) std::free(list);
         report_.tagsFreed++;
         list = next;
     }
@@ -186,6 +222,9 @@ MemoryReport CliHost::finish() {
     report_.blocksHeld = long(blocks_.size());
     report_.tagsHeld = long(tags_.size());
     blocks_.forEach([](void *block, const Block &) { std::free(block); });
+    for (std::vector<void *> &kept : spares_)
+        for (void *block : kept) std::free(block);
+    spares_.clear();
     tags_.forEach([](void *tag, bool) { std::free(tag); });
     blocks_.clear();
     tags_.clear();

@@ -82,6 +82,12 @@ private:
     void *callbacks_[VM_RESOURCE_SLOTS];
     uintptr_t userData_[VM_RESOURCE_SLOTS];
     PointerBook<Block> blocks_;
+    // Released blocks and tags, by their exact size, for the next allocation of that size:
+    // the module allocates and releases in bursts of one size for every chunk, more than
+    // malloc's own quick lists keep. Null when reuse is off (under AddressSanitizer).
+    void *takeSpare(uint32_t size);
+    bool keepSpare(void *block, uint32_t size);
+    std::vector<std::vector<void *>> spares_;
     PointerBook<bool> tags_;
     MemoryReport report_;
 };

@@ -141,9 +141,10 @@ const std::vector<OptionSpec> kOptions = {
     {"--encoding", 'e', "NAME", kInput, "utf-8 (default) or windows-1252", Completion::Choices,
      {"utf-8", "windows-1252"}, setEncoding},
     {"--unmappable", 0, "POLICY", kInput,
-     "what becomes of a character that Windows-1252 cannot hold: translit\n"
-     "(default) writes its nearest Windows-1252 form (accents off, quotes and\n"
-     "dashes to their Windows-1252 kin, ? when there is none), replace writes ?,\n"
+     "what becomes of a character that Windows-1252 cannot hold (UTF-8 text\n"
+     "is composed, NFC, first): translit (default) writes its nearest\n"
+     "Windows-1252 form (accents off, quotes and dashes to their Windows-1252\n"
+     "kin; a blank when there is none, a lone accent nothing), replace writes ?,\n"
      "both with a warning giving its line and column; stop refuses the text",
      Completion::Choices, {"stop", "replace", "translit"}, setUnmappable},
     {"--no-esc-notation", 0, nullptr, kInput, "take <ESC> literally", Completion::None, {},

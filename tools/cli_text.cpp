@@ -99,8 +99,12 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
         size_t run = end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0xCC ? end - 1 : end;
         if (run > at && run != std::string::npos) {
             out.append(bytes, at, run - at);
-            if (offsets)
-                for (size_t i = at; i < run; ++i) offsets->push_back(uint32_t(i));
+            if (offsets) {
+                size_t base = offsets->size();
+                offsets->resize(base + (run - at));
+                uint32_t *slot = offsets->data() + base;
+                for (size_t i = at; i < run; ++i) *slot++ = uint32_t(i);
+            }
             const char *first = bytes.data() + at, *last = bytes.data() + run;
             const char *lineEnd = last;
             while (lineEnd > first && lineEnd[-1] != '\n') lineEnd--;
@@ -210,15 +214,21 @@ std::vector<std::pair<int, int>> linesAndColumns(const std::string &bytes, Input
     int line = 1, column = 1;
     size_t at = encoding == InputEncoding::Utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (size_t index : order) {
-        for (; at < offsets[index] && at < bytes.size(); ++at) {
-            unsigned char byte = static_cast<unsigned char>(bytes[at]);
-            if (byte == '\n') {
-                line++;
-                column = 1;
-            } else if (encoding == InputEncoding::Windows1252 || (byte & 0xC0) != 0x80) {
-                column++;
-            }
+        size_t target = std::min(offsets[index], bytes.size());
+        // Whole lines first, by the line ends alone; then the columns of the last one.
+        while (at < target) {
+            const void *found = std::memchr(bytes.data() + at, '\n', target - at);
+            if (found == nullptr) break;
+            at = size_t(static_cast<const char *>(found) - bytes.data()) + 1;
+            line++;
+            column = 1;
         }
+        if (encoding == InputEncoding::Windows1252) {
+            column += int(target > at ? target - at : 0);
+        } else {
+            for (; at < target; ++at) column += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+        }
+        at = std::max(at, target);
         places[index] = {line, column};
     }
     return places;

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -105,6 +107,7 @@ struct Warning {
     std::string what;
 };
 std::vector<Warning> warnings;
+size_t warningCount = 0;   // over the whole run; `warnings` is let go once nothing needs the texts
 
 void reportProblems(const std::string &name, const std::vector<TextProblem> &problems, const char *kind = "") {
     const size_t kShown = 20;
@@ -114,9 +117,14 @@ void reportProblems(const std::string &name, const std::vector<TextProblem> &pro
     if (problems.size() > kShown) error("... and " + std::to_string(problems.size() - kShown) + " more");
 }
 
-void reportWarnings(const std::string &name, const std::vector<TextProblem> &problems) {
+// Says the warnings and keeps them; a long text may have hundreds of thousands, so their
+// texts are moved, not copied.
+void reportWarnings(const std::string &name, std::vector<TextProblem> &problems) {
     reportProblems(name, problems, "warning: ");
-    for (const TextProblem &problem : problems) warnings.push_back({name, problem.line, problem.column, problem.what});
+    warnings.reserve(warnings.size() + problems.size());
+    for (TextProblem &problem : problems)
+        warnings.push_back({name, problem.line, problem.column, std::move(problem.what)});
+    problems.clear();
 }
 
 // A text as the module is to read it, with where each of its bytes came from.
@@ -204,7 +212,9 @@ void reportDrops(const LoadedText &loaded) {
     for (const Drop &drop : found) offsets.push_back(loaded.offsets[drop.at]);
     std::vector<std::pair<int, int>> places = linesAndColumns(loaded.file, loaded.encoding, offsets);
     std::vector<TextProblem> drops;
-    for (size_t i = 0; i < found.size(); ++i) drops.push_back({places[i].first, places[i].second, found[i].what});
+    drops.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        drops.push_back({places[i].first, places[i].second, std::move(found[i].what)});
     reportWarnings(loaded.name, drops);
 }
 
@@ -214,9 +224,15 @@ std::string firstLine(const char *text) {
 }
 
 void printJsonWarnings(size_t from) {
-    for (size_t i = from; i < warnings.size(); ++i)
-        std::printf("{\"warning\":%s,\"file\":%s,\"line\":%d,\"column\":%d}\n", jsonString(warnings[i].what).c_str(),
-                    jsonString(warnings[i].file).c_str(), warnings[i].line, warnings[i].column);
+    // Many warnings say the same of the same file: each is quoted once.
+    std::string file, quotedFile, what, quotedWhat, line;
+    for (size_t i = from; i < warnings.size(); ++i) {
+        if (i == from || warnings[i].file != file) quotedFile = jsonString(file = warnings[i].file);
+        if (i == from || warnings[i].what != what) quotedWhat = jsonString(what = warnings[i].what);
+        line = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedFile +
+               ",\"line\":" + std::to_string(warnings[i].line) + ",\"column\":" + std::to_string(warnings[i].column) + "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
 }
 
 // The text as the spoken forms say it, every byte still at its place in the file.
@@ -316,6 +332,7 @@ int run(const CliOptions &options) {
         if (loadedOk && spoken) applySpoken(loaded, options, rewrites);
         if (loadedOk && options.printInput) {
             std::fwrite(loaded.text.data(), 1, loaded.text.size(), stdout);
+            warningCount += warnings.size() - warningsBefore;
             continue;
         }
         if (loadedOk && !lookupLoaded) {
@@ -324,6 +341,16 @@ int run(const CliOptions &options) {
         }
         if (loadedOk) reportDrops(loaded);
         if (options.json) printJsonWarnings(warningsBefore);
+        warningCount += warnings.size() - warningsBefore;
+#if defined(VELMORA_CLI_BRIDGE)
+        bool pageLists = !options.htmlPath.empty();
+#else
+        bool pageLists = false;
+#endif
+        // Only the page still needs the warnings' texts, and only the file's own bytes their
+        // places: a long text with many warnings holds neither for the whole run.
+        if (!pageLists) std::vector<Warning>().swap(warnings);
+        if (loadedOk && !options.ssmlInput) std::string().swap(loaded.file);
         if (!loadedOk) {
             worst = std::max(worst, kExitFailed);
             continue;
@@ -342,8 +369,8 @@ int run(const CliOptions &options) {
         worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1,
                                         spoken ? &rewrites : nullptr));
     }
-    if (worst == kExitOk && options.strict && !warnings.empty()) {
-        error("--strict: " + counted(long(warnings.size()), "warning", "warnings"));
+    if (worst == kExitOk && options.strict && warningCount != 0) {
+        error("--strict: " + counted(long(warningCount), "warning", "warnings"));
         worst = kExitFailed;
     }
     return worst;
@@ -358,9 +385,24 @@ int checkedOutput(int code) {
     return kExitFailed;
 }
 
+// A closed standard output stays unwritable: /dev/null opened for reading takes its place, so
+// that every write to it fails, and so that no file the program opens (a page, a sound)
+// becomes descriptor 1 and receives the messages.
+void keepClosedOutputClosed() {
+#if !defined(_WIN32)
+    if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    int placeholder = open("/dev/null", O_RDONLY);
+    if (placeholder > STDOUT_FILENO) {
+        dup2(placeholder, STDOUT_FILENO);
+        close(placeholder);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    keepClosedOutputClosed();
     useBinaryStreams();
     CliOptions options;
     std::string why;

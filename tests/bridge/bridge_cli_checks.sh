@@ -186,6 +186,29 @@ speak)
     expect_err "that a WAV file can hold"
     [ -e "$work/long.wav" ] && fail "a WAV over 4 GB was written"
     ;;
+write_errors)
+    # SSML out and the bookmark lines of speech that cannot be written fail the run, as do a
+    # page and a sound file that cannot.
+    : >"$work/out"
+    for form in "--output ssml" "--speak $work/x.wav --json"; do
+        # shellcheck disable=SC2086
+        "$cli" --input ssml "$work/doc.ssml" $form >/dev/full 2>"$work/err"
+        status=$?
+        last="velmora-cli --input ssml doc.ssml $form >/dev/full"
+        expect_status 1
+        expect_err "write error on standard output"
+    done
+    run --input ssml "$work/doc.ssml" --html /dev/full
+    expect_status 1
+    expect_err "cannot write /dev/full"
+    ;;
+json_warnings)
+    # The document's warnings are JSON lines too; the page lists them.
+    run --input ssml "$work/doc.ssml" --json --html "$work/page.html"
+    expect_status 0
+    expect_out '{"warning":"audio cannot be played by the module; its text is read instead","file":"'
+    grep -qF '<summary>1 warning</summary><ul><li>' "$work/page.html" || fail "the page does not list the warning"
+    ;;
 bad_values)
     run --input xml "$work/doc.ssml"
     expect_status 2

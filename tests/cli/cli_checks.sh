@@ -410,6 +410,12 @@ control_bytes)
     run --encoding windows-1252 "$(text z.txt 'Ca\x8ea y \x9e.')"
     expect_err "z.txt:1:3: warning: U+017D"
     expect_err "z.txt:1:8: warning: U+017E"
+    # In alternate text a TAB is a blank, and the euro sign and Ÿ are what the module drops.
+    run --encoding windows-1252 "$(text a.txt 'Uno<ESC>/a\tb \x80 c\x9fd<ESC>/ y.')"
+    expect_out_line "    |Uno ⟨alt⟩ a⟨TAB⟩b  cd ⟨alt⟩  y.|"
+    expect_err "a.txt:1:14: warning: U+20AC '€': the module leaves it out"
+    expect_err "a.txt:1:17: warning: U+0178 'Ÿ': the module leaves it out"
+    grep -q "0x09" "$work/err" && fail "a TAB in alternate text is warned about"
     ;;
 version_without_library)
     run --version --library "$work/no-such-library"
