@@ -7,8 +7,8 @@
 static const char kBanner[] =
     "VELMORA (Spa ESP) V2.01.05\n"
     "Spanish text pre-processor for text-to-speech\n"
-    "Copyright (c) 2026 Corvane\n"
-    "All rights reserved.\n"
+    "Copyright (c) 2027 The Velmora developers\n"
+    "MIT License: free to use, copy and ship; no warranty.\n"
     "\n";
 
 namespace {

@@ -216,7 +216,7 @@ int run(const CliOptions &options) {
         return kExitNoLibrary;
     }
     if (options.version) {
-        std::printf("velmora-cli %s\n%s", VELMORA_CLI_VERSION, module.api().vers());
+        std::printf("velmora-cli %s (SPDX-License-Identifier: MIT)\n%s", VELMORA_CLI_VERSION, module.api().vers());
         return kExitOk;
     }
     if (options.verbose) std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());

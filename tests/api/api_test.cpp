@@ -22,6 +22,9 @@ TEST(VersionBanner, NamesTheModuleInFiveLines) {
     for (char c : banner) lines += c == '\n';
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(banner.substr(banner.size() - 2), "\n\n");
+    // The maker's notice states LICENSE's holder and licence, and reserves nothing.
+    EXPECT_NE(banner.find("\nCopyright (c) 2027 The Velmora developers\nMIT License"), std::string::npos) << banner;
+    EXPECT_EQ(banner.find("reserved"), std::string::npos) << banner;
 }
 
 TEST(ExportedApi, OpenCommandMessageAndCloseWorkThroughTheLibrary) {

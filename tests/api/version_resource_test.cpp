@@ -46,6 +46,8 @@ TEST_F(VersionResource, CarriesTheBuildsVersionInNumbersAndText) {
     EXPECT_EQ(text("ProductName"), "Velmora");
     EXPECT_EQ(text("OriginalFilename"), "VELMORA.DLL");
     EXPECT_NE(text("FileDescription").find("text-to-speech"), std::string::npos) << text("FileDescription");
+    // The licence that LICENSE grants, as installers show it.
+    EXPECT_EQ(text("LegalCopyright"), "Copyright (c) 2027 The Velmora developers. MIT License.");
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ version)
     for option in --version -V; do
         run $option
         expect_status 0
-        expect_out_line "velmora-cli $VELMORA_VERSION"
+        expect_out_line "velmora-cli $VELMORA_VERSION (SPDX-License-Identifier: MIT)"
         expect_out "VELMORA (Spa ESP) V2.01.05"
     done
     ;;

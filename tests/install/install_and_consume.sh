@@ -32,7 +32,7 @@ for file in include/velmora.h $files lib/cmake/Velmora/VelmoraConfig.cmake \
             lib/cmake/Velmora/VelmoraConfigVersion.cmake lib/pkgconfig/velmora.pc \
             share/man/man1/velmora-cli.1 share/bash-completion/completions/velmora-cli \
             share/doc/velmora/integration.md share/doc/velmora/control-codes.md \
-            share/doc/velmora/velmora-cli.schema.json share/doc/velmora/CHANGELOG.md \
+            share/doc/velmora/velmora-cli.schema.json share/doc/velmora/CHANGELOG.md share/doc/velmora/LICENSE \
             share/velmora/samples/muestra.txt; do
     [ -e "$prefix/$file" ] || fail "the prefix has no $file"
 done
