@@ -81,6 +81,8 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
 // The text of --help.
 std::string usageText();
 // The manual page velmora-cli(1), in roff, with the given version in its footer.
-std::string manPage(const std::string &version);
+// `date` is the release's (CHANGELOG.md), `bugReports` where faults are reported; the page
+// has no line wider than 80 columns.
+std::string manPage(const std::string &version, const std::string &date = "", const std::string &bugReports = "");
 // A bash completion script for velmora-cli.
 std::string bashCompletion();
