@@ -42,6 +42,14 @@ else()
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
       "Spanish text pre-processor for text-to-speech engines: development files\nThe header, the static library, the CMake package, the pkg-config file and the\nintegration guide.")
   set(CPACK_DEBIAN_CLI_PACKAGE_NAME velmora-cli)
+  # Debian wants the licence of every package as /usr/share/doc/<package>/copyright. Only
+  # the packages, which install each component by name, get these copies.
+  foreach(component runtime development cli)
+    string(TOUPPER ${component} upper)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE RENAME copyright
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endforeach()
   set(CPACK_DEBIAN_CLI_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_CLI_DESCRIPTION
       "Spanish text pre-processor for text-to-speech engines: command line\nvelmora-cli shows what the module makes of a text, as JSON for scripts, and\nconverts SSML and speaks through espeak-ng.")

@@ -31,6 +31,10 @@ CHECK(styles, VM_STYLE_NORMAL == 0 && VM_STYLE_CALM == 1 && VM_STYLE_MONOTONE ==
 CHECK(tag_types, VM_TAG_SUMMARY == 1 && VM_TAG_WORD_RUN == 2 && VM_TAG_BOOKMARK == 8 && VM_TAG_PROSODY == 16 &&
                      VM_TAG_PAUSE == 32 && VM_TAG_WAIT == 128 && VM_WORD_RUN_VALUE == 0x30);
 
+/* An array of the callback union is the array of pointers the entry points read. */
+CHECK(callback_slot, sizeof(VmCallbackSlot) == sizeof(void *) && sizeof(VmCallbackSlot[VM_RESOURCE_SLOTS]) ==
+                         sizeof(void *[VM_RESOURCE_SLOTS]));
+
 /* The typedefs are the entry points' own types. */
 static stdOpenFn open = stdOpen;
 static stdCloseFn close = stdClose;

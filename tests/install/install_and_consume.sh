@@ -40,6 +40,8 @@ for file in include/velmora.h $files lib/libvelmora.a lib/cmake/Velmora/VelmoraC
             share/velmora/samples/muestra.txt; do
     [ -e "$prefix/$file" ] || fail "the prefix has no $file"
 done
+# The packages' copies of the licence stay out of a plain installation.
+[ -e "$prefix/share/doc/libvelmora2" ] && fail "a plain installation got the packages' share/doc/libvelmora2"
 # Every relative link of the installed documents leads to an installed file.
 for page in $(cd "$prefix" && find $doc -name '*.md'); do
     for link in $(grep -o '\]([^)#]*[)#]' "$prefix/$page" | sed 's/^](//; s/[)#]$//' | grep -v '^[a-z]*:' | sort -u); do
@@ -97,6 +99,14 @@ for way in $ways; do
         objdump -p "$exe" | grep -Eiq 'NEEDED +libvelmora|DLL Name: VELMORA' && fail "the static consumer needs the shared library"
     fi
 done
+
+if [ -n "$toolchain" ] && [ -f "$work/package/consumer.exe" ]; then
+    # Where the README says the DLL must be: without it beside the program (or on PATH) the
+    # program does not start.
+    mkdir "$work/alone" && cp "$work/package/consumer.exe" "$work/alone/"
+    "$runner" "$work/alone/consumer.exe" >"$work/alone.out" 2>&1 && fail "the consumer started without VELMORA.DLL"
+    grep -qx "$expected" "$work/alone.out" && fail "the consumer ran without VELMORA.DLL"
+fi
 
 if [ -z "$toolchain" ]; then
     # The README's line for a Makefile: pkg-config, and an rpath to the prefix's library

@@ -70,6 +70,7 @@ lacks libvelmora-dev 'libvelmora\.so\.|bin/'
 contains velmora-cli usr/bin/velmora-cli usr/share/man/man1/velmora-cli.1 \
     usr/share/bash-completion/completions/velmora-cli usr/share/doc/velmora/docs/ssml.md
 lacks velmora-cli 'lib/libvelmora|include/'
+for package in $runtime libvelmora-dev velmora-cli; do contains $package usr/share/doc/$package/copyright; done
 # A file in two packages would stop dpkg from installing them together.
 for package in $runtime libvelmora-dev velmora-cli; do
     # Directories are shared; files are not.
