@@ -118,5 +118,17 @@ for way in package pkg-config static; do
     echo "$out" | grep -qx "$expected" || fail "the consumer built by $way against the packages says '$out'"
 done
 
+# The Python package finds the packages' library by the loader's search, as it would in /usr.
+if [ -x /usr/bin/python3 ]; then
+    if PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 /usr/bin/python3 -m pip install -q --no-build-isolation \
+            --no-cache-dir --target "$work/site" "$source/python" >"$work/pip.log" 2>&1; then
+        out=$(cd "$work" && env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH="$root/usr/lib" PYTHONPATH="$work/site" \
+              /usr/bin/python3 -c 'import velmora; m = velmora.Module(); print(m._lib._name, m.sentences("Hola. Adiós."))' 2>&1)
+        [ "$out" = "libvelmora.so.$major ['Hola.', 'Adiós.']" ] || fail "the Python package with the packages' library: $out"
+    else
+        fail "pip install ./python: $(tail -n 5 "$work/pip.log")"
+    fi
+fi
+
 [ "$failures" -eq 0 ] && echo "PASS: $runtime, libvelmora-dev and velmora-cli split, depend and build a consumer"
 [ "$failures" -eq 0 ]
