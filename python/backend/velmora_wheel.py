@@ -4,7 +4,9 @@ setuptools before 70.1 builds wheels only with the separate `wheel` package, whi
 Python does not always bring; this backend writes the wheel itself, so that
 `pip install --no-build-isolation ./python` works offline with any Python 3.8 or later.
 The wheel holds the pure-Python package and, when VELMORA_WHEEL_LIBRARY names a built
-libvelmora.so.2 or VELMORA.DLL, that library beside it.
+libvelmora.so.2 or VELMORA.DLL, that library beside it; with the setting library=build
+(`pip install --no-build-isolation --config-settings library=build ./python`) it builds
+the library from the source tree around it with CMake and puts that one beside it.
 """
 
 import base64
@@ -12,7 +14,9 @@ import hashlib
 import io
 import os
 import re
+import subprocess
 import sysconfig
+import tempfile
 import tarfile
 import zipfile
 
@@ -43,16 +47,36 @@ def _metadata():
     )
 
 
-def _package_files():
+def _build_library(directory):
+    """Builds the shared library alone from the source tree that holds this package."""
+    tree = os.path.dirname(HERE)
+    if not os.path.exists(os.path.join(tree, "CMakeLists.txt")):
+        raise RuntimeError(f"library=build: no Velmora source tree around {HERE}")
+    build = os.path.join(directory, "build")
+    subprocess.run(["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DVELMORA_TESTS=OFF",
+                    "-DVELMORA_BUILD_STATIC=OFF", "-DVELMORA_CLI_TRANSLIT=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "velmora", "-j", "4"], check=True, stdout=subprocess.DEVNULL)
+    for name in ("libvelmora.so.2", "VELMORA.DLL", "libvelmora.2.dylib"):
+        if os.path.exists(os.path.join(build, "bin", name)):
+            return os.path.join(build, "bin", name)
+    raise RuntimeError(f"library=build: the build made no library in {build}/bin")
+
+
+def _library(config_settings, directory):
+    if (config_settings or {}).get("library") == "build":
+        return _build_library(directory)
+    return os.environ.get("VELMORA_WHEEL_LIBRARY")
+
+
+def _package_files(library=None):
     """(path in the wheel, path on disk) of every file the package installs."""
     files = []
     for name in sorted(os.listdir(os.path.join(HERE, PACKAGE))):
         if name.endswith(".py") or name == "py.typed":
             files.append((f"{PACKAGE}/{name}", os.path.join(HERE, PACKAGE, name)))
-    library = os.environ.get("VELMORA_WHEEL_LIBRARY")
     if library:
         if not os.path.isfile(library):
-            raise RuntimeError(f"VELMORA_WHEEL_LIBRARY: no file {library}")
+            raise RuntimeError(f"no library file {library}")
         files.append((f"{PACKAGE}/{os.path.basename(library)}", library))
     return files
 
@@ -82,9 +106,9 @@ class _Wheel:
         return self.name
 
 
-def _tag():
+def _tag(library):
     # A bundled library ties the wheel to its platform; without one it is pure Python.
-    if not os.environ.get("VELMORA_WHEEL_LIBRARY"):
+    if not library:
         return "py3-none-any"
 
     platform = sysconfig.get_platform().replace("-", "_").replace(".", "_")
@@ -104,11 +128,13 @@ def get_requires_for_build_editable(config_settings=None):
 
 
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
-    wheel = _Wheel(wheel_directory, _tag())
-    for name, path in _package_files():
-        with open(path, "rb") as file:
-            wheel.add(name, file.read())
-    return wheel.finish()
+    with tempfile.TemporaryDirectory() as scratch:
+        library = _library(config_settings, scratch)
+        wheel = _Wheel(wheel_directory, _tag(library))
+        for name, path in _package_files(library):
+            with open(path, "rb") as file:
+                wheel.add(name, file.read())
+        return wheel.finish()
 
 
 def build_editable(wheel_directory, config_settings=None, metadata_directory=None):

@@ -3,7 +3,8 @@
 #
 # For each Python: installs the package with `pip install --no-build-isolation` from
 # <source dir>/python into a scratch directory, offline, and runs its tests against
-# <library>; then installs a wheel with the library bundled and checks that it runs with no
+# <library>; then installs wheels with a library bundled, the given one and (with the first
+# Python) one the backend builds from the source tree, and checks that each runs with no
 # VELMORA_LIBRARY and no LD_LIBRARY_PATH, finding the library beside itself.
 set -u
 source=$1
@@ -34,18 +35,23 @@ for python in "$@"; do
         { cat "$work/tests$n.log"; fail "$python: the package's tests"; }
     tail -n 3 "$work/tests$n.log"
 
-    bundled=$work/bundled$n
-    if ! VELMORA_WHEEL_LIBRARY=$library "$python" -m pip install --no-build-isolation \
-            --target "$bundled" "$source/python" >"$work/pip-bundled$n.log" 2>&1; then
-        cat "$work/pip-bundled$n.log"
-        fail "$python: pip install with the library bundled"
-        continue
-    fi
-    out=$(cd "$work" && PYTHONPATH=$bundled "$python" -c '
+    kinds="given"
+    [ "$n" -eq 1 ] && kinds="given built"
+    for kind in $kinds; do
+        bundled=$work/$kind$n
+        if [ "$kind" = given ]; then
+            VELMORA_WHEEL_LIBRARY=$library "$python" -m pip install --no-build-isolation --target "$bundled" \
+                "$source/python" >"$work/pip-$kind$n.log" 2>&1
+        else
+            "$python" -m pip install --no-build-isolation --config-settings library=build --target "$bundled" \
+                "$source/python" >"$work/pip-$kind$n.log" 2>&1
+        fi || { cat "$work/pip-$kind$n.log"; fail "$python: pip install with the $kind library bundled"; continue; }
+        out=$(cd "$work" && PYTHONPATH=$bundled "$python" -c '
 import os, velmora
 module = velmora.Module()
 print(os.path.dirname(module._lib._name) == os.path.dirname(velmora.__file__), module.sentences("Hola. Adiós."))' 2>&1)
-    [ "$out" = "True ['Hola.', 'Adiós.']" ] || fail "$python: the wheel with its library bundled: $out"
+        [ "$out" = "True ['Hola.', 'Adiós.']" ] || fail "$python: the wheel with the $kind library bundled: $out"
+    done
 done
 
 [ "$failures" -eq 0 ] && echo "PASS: the package installs offline and its tests pass with $*"
