@@ -43,7 +43,7 @@ else()
       "Spanish text pre-processor for text-to-speech engines: development files\nThe header, the static library, the CMake package, the pkg-config file and the\nintegration guide.")
   set(CPACK_DEBIAN_CLI_PACKAGE_NAME velmora-cli)
   # Debian wants the licence of every package as /usr/share/doc/<package>/copyright. Only
-  # the packages, which install each component by name, get these copies.
+  # an installation by component, as the packages make, gets these copies.
   foreach(component runtime development cli)
     string(TOUPPER ${component} upper)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE RENAME copyright
