@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages, by CPack from the install components: natively the Debian split, one .deb per
 # component (libvelmora2: the library; libvelmora-dev: what a host is built with;
 # velmora-cli: the command line), stripped, with the dependencies dpkg-shlibdeps finds;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * velmora.h: the interface of VELMORA, the Spanish text pre-processor for text-to-speech.
  *

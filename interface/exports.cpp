@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points a host calls. Each checks its handle and arguments, passes the rest to
 // the instance, and returns a small integer; nothing else crosses this boundary.
 #include "interface/instance_table.h"

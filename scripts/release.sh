@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # release.sh [--tag]: checks that the version is the same everywhere it is stated, which
 # ctest does on every run: project() in CMakeLists.txt, VM_VERSION_ in include/velmora.h,
 # the newest dated release of CHANGELOG.md (in the usual form: "## [Unreleased]" first,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what the build and the tests need on Debian 12, each package only when it is
 # missing. `setup.sh native` stops after the native build tools, with the bridge's XML
 # parser, its speech engine and the browser its page is checked in; the default adds the

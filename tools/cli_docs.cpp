@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_cli_docs man <velmora-cli.1> <version> [<date> <bug reports>] |
 //                  completion <velmora-cli.bash>:
 // writes velmora-cli's manual page or its bash completion from the option table, at build

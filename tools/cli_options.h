@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command line of velmora-cli. One table lists every option; --help, the manual page and
 // the bash completion are all written from it, so they cannot drift apart. Parsing never
 // exits or throws: a bad option comes back as a message for the user.

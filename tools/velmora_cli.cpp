@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli: a command-line host for the Velmora module. It loads the library at run time
 // as an engine would, feeds it a text file, and prints every message that comes back, for
 // people or, with --json, for scripts. Run it without arguments from a terminal to see the

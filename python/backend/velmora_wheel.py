@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A build backend (PEP 517) for the velmora package that needs only the standard library.
 
 setuptools before 70.1 builds wheels only with the separate `wheel` package, which a stock

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The installed velmora package against the real library.
 
 The expected chunks and tags come from the integration guide and the control-code page;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Velmora, the Spanish text pre-processor for text-to-speech, from Python.
 
     import velmora

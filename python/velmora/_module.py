@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The message loop of velmora.h over ctypes: one Module is one instance of the library."""
 
 import ctypes

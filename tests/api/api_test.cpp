@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module as a host sees it: through the exported entry points of the real library.
 #include <cstring>
 #include <string>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # check_exports.sh <objdump> <library>: the library exports exactly the eight entry
 # points; a DLL by the fixed ordinals, importing only system DLLs.
 set -eu

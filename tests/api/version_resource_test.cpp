@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELMORA.DLL's version resource, read back as Windows Explorer and installers read it:
 // through GetFileVersionInfo, from the built file. The numbers come from the build's
 // version, the same that velmora.h states.

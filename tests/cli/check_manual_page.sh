@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # check_manual_page.sh <mandoc> <velmora-cli.1> <release date> <bug reports>: the manual
 # page passes mandoc -T lint without a message, no line of it is wider than 80 columns
 # (in the source, and as mandoc lays it out for an 80-column terminal), it is dated with

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # translit_required.sh <source dir>: a build of the project that cannot make velmora-cli's
 # table of Windows-1252 forms (here: ICU hidden from it) stops at configure time and says
 # how to get the table, instead of building a velmora-cli that writes ? for every character

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DIN=<guide> -DOUT=<file> -P extract_example.cmake: writes the fenced block that
 # follows the guide's "the host example" comment, so the tests compile the text a reader
 # copies, not a copy of it that could drift.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* velmora.h as a C99 host sees it: compiled with -std=c99 -Wall -Wextra -pedantic -Werror,
  * so a construct the header uses that C99 lacks, or that warns, fails the build. The
  * checks below hold the header's values to the integration guide and the control-code

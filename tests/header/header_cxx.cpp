@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora.h as a C++ host sees it: compiled with -Wall -Wextra -pedantic -Werror, so it
 // cannot warn in a C++ host either; the entry points' typedefs fit them exactly.
 #include "velmora.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DPROGRAM=<exe> [-DRUNNER=<wine-run>] -DEXPECTED=<file> -P run_and_compare.cmake:
 # runs the program and fails unless it exits 0 and prints exactly the expected bytes
 # (line ends as on Linux).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # install_and_consume.sh <build dir> <source dir> <version> [<toolchain file> <wine-run>]
 #
 # Installs the build tree into a fresh prefix, checks that everything a user and another

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # packages.sh <build dir> <source dir> <version> [<toolchain file> <wine-run>]
 #
 # Makes the packages with CPack and checks them as a packager and a user would. Natively:

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # python_package.sh <source dir> <library> <velmora-cli> <version> <python>...
 #
 # For each Python: installs the package with `pip install --no-build-isolation` from

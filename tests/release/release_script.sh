@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # release_script.sh <source dir>: scripts/release.sh on a copy of the files it reads passes,
 # fails for each way the versions can disagree, and with --tag makes the tag in a fresh
 # repository only when the Unreleased section is empty and the tree clean.

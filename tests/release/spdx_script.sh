@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # spdx_script.sh <source dir>: scripts/add_spdx.sh writes the licence line in each kind of
 # source file's own comment syntax (after a "#!" line), leaves other files alone, adds
 # nothing twice, and scripts/check_spdx.sh fails, naming them, until every file has it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host of another project: it opens an instance with its own callbacks, reads one text
  * through stdGetMessage and prints each chunk, the version it was compiled with and the
  * banner's first line. */
