@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Included after project(velmora) through CMAKE_PROJECT_velmora_INCLUDE by bench/run.sh, so
 # that its build tree has the benchmarks also where the top-level list does not add this
 # directory. The deferred include runs when the top-level list is done, after every target

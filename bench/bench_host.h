@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A realistic host for measurements: memory straight from malloc with a small header that
 // keeps the counts (live and peak bytes, blocks by kind), tags from malloc, a hash-map word
 // look-up that mostly misses, and input in reads of 8 KiB from a text in memory or

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The texts the benchmarks feed: a Spanish corpus assembled at run time from the Spanish
 // manual pages installed on the machine (nothing large lives in the repository), and
 // texts derived from it: cut or repeated to an exact size, dense with control codes, or

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Instructions per input byte: the module's own work with the null host (a look-up that
 # misses at once, free-list memory), counted by callgrind, beside ICU's sentence iteration
 # per character over the same text, and over long words that pauses of the input cut. Counts do not move with the machine's load, unlike the

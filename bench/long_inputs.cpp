@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_long_inputs: very long and hostile texts through the exported API, each at two
 // sizes, so that the ratio of the times shows whether the cost stays linear:
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the numbers were measured on, and the process's own memory.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks optimised (RelWithDebInfo, as the linux-release preset) in their own
 # tree and runs them: velmora_bench (throughput, limits, ICU, linearity, memory) and then
 # velmora_long_inputs (long and hostile texts), then bench/instructions.sh (the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_bench: throughput of the whole pipeline over a real Spanish corpus, against two
 // limits measured in the same run on the same bytes (the scanner alone, and a plain copy
 // loop) and against ICU's sentence BreakIterator for "es". Throughput is taken over the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a chunk of the module's output says, read back: its text for an engine that does not
 // know code page 437 or the module's in-text control sequences, and where each tag falls in
 // that text.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The HTML report: one self-contained page that shows a text as the user wrote it, cut into
 // the module's chunks, with every tag where it stands. It is what an integrator opens to
 // see at a glance why a text was cut where it was.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Speech: the module's chunks spoken through espeak-ng (Spanish voice, SSML mode), one
 // after the other into one WAV file, with the time of every bookmark in the audio. This is
 // where the module's output meets a real engine.

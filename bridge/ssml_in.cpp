@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ssml_in.h"
 
 #include <expat.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // SSML in: an SSML 1.1 document becomes the text that the module reads, Windows-1252 with
 // the module's control codes at the places of the elements, so that a host living among
 // SSML can hand its documents to the module unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ssml_out.h"
 
 #include <algorithm>

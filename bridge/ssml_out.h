@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // SSML out: each chunk of the module's output as the SSML document an SSML engine needs.
 // The writer lives for a whole text, because a voice setting reaches the host once, in the
 // chunk where its code stood, and the engine is to keep it; every document therefore

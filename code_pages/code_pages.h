@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The three code pages a host of the module stands between: UTF-8 on the user's side,
 // Windows-1252 on the module's input, code page 437 on its output. velmora-cli and the
 // bridge both show text in all three.

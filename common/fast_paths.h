@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The fast paths decide the common cases (plain words and blanks in the scanner, chunks
 // without work in the output stages) without the general code, and must give exactly what
 // it gives: the same bytes and the same host calls. The switch is for the tests that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host_resources.h"
 
 void *hostReallocate(const HostResources &res, void *block, uint32_t size) {

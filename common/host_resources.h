@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's callbacks as the module calls them. Every call goes through these helpers,
 // so a missing callback is never called: allocations then fail and releases do nothing.
 #pragma once

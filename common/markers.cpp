@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markers.h"
 
 static const char *const kMarkerTypeNames[kMarkerTypeCount] = {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Markers annotate positions of the scanner's output text; every later stage reads them.
 // Positions are unsigned 32-bit counts from the last scanner reset, so that a text of more
 // than 4 GiB wraps them in a defined way instead of overflowing.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The read mode, tag mask and carried marker values of one instance. The chunker keeps the
 // carried values up to date from the markers it passes; "reset" hands them to the scanner.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tags.h"
 
 TagQueue tagQueueMake(uint32_t mask, AllocateTagFn allocate, uintptr_t user) {

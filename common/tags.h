@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Builds the TagNode list of one chunk on tags the host allocates (slot 4).
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Growable text on host memory with a read position. Lengths are 16-bit by design: a
 // buffer holds at most kTextBufferMaxLength bytes, and anything longer fails like a
 // failed allocation, so no length ever wraps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_sentence_score: how well the module finds Spanish sentence ends, beside ICU's
 // sentence BreakIterator for "es" on the same texts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target over the whole exported API, as a host drives it.
 //
 // Input: either plain text (Windows-1252, any bytes), read with the default settings, or

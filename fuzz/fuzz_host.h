@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host of the API fuzz target: every callback checks what the module does with it and
 // stops the process (so that libFuzzer reports the input) on the first misuse: a release
 // of a block that is not live, a reallocation of an unknown block, an allocation of an

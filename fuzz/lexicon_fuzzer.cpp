@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the two lexicon look-ups, findAbbreviation and findCharacterName, with
 // arbitrary keys and positions.
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehavior-
 # Sanitizer in their own tree, replays the saved reproducers, and runs each target for the
 # given number of seconds (default 30, so about a minute in all):

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * velmora.h: the interface of VELMORA, the Spanish text pre-processor for text-to-speech.
  *
@@ -177,12 +178,38 @@ typedef void     (VM_CALLBACK *ReleaseFn)(uintptr_t user, void *block);
 /* Slot 4. A TagNode (its fields need not be cleared), or null. Each chunk's summary is
  * asked for first. */
 typedef TagNode *(VM_CALLBACK *AllocateTagFn)(uintptr_t user);
-/* Slot 5: never called, must not be null. */
+/* Slot 5: never called, must not be null; any function will do. */
+typedef void     (VM_CALLBACK *SecondTagFn)(uintptr_t user);
 /* Slot 6. text is NUL-terminated; reply is a 1024-byte area; *count is 0 on entry. Store
  * the reply's length in *count and return VM_LOOKUP_HIT, VM_LOOKUP_MISS (or -2), or
  * anything else to stop. The area holds zeros wherever earlier hits claimed or the module
  * wrote, so a count above what was written hands over zeros, which end the reply. */
 typedef int32_t  (VM_CALLBACK *LookupFn)(uintptr_t user, const char *text, char *reply, uint16_t *count);
+
+/* One entry of the callback array, for a host written in C. ISO C has no conversion
+ * between function and object pointers, so storing a callback in a void * array warns
+ * under -pedantic. Every member of this union is one pointer wide on both targets, so
+ * an array of it is the void * array that stdOpen and stdSetResources take: store each
+ * callback through the member of its slot and pass VM_CALLBACK_ARRAY(array).
+ *
+ *     VmCallbackSlot callbacks[VM_RESOURCE_SLOTS];
+ *     memset(callbacks, 0, sizeof callbacks);
+ *     callbacks[VM_SLOT_ALLOCATE].allocate = myAllocate;
+ *     ...
+ *     handle = stdOpen(&buffers, VM_CALLBACK_ARRAY(callbacks), userData, VM_RESOURCE_SLOTS, 0, 0);
+ */
+typedef union VmCallbackSlot {
+    void *pointer;                /* what the module reads; null for an empty slot     */
+    InputFn input;                /* slot 0 */
+    AllocateFn allocate;          /* slot 1 */
+    ReallocateFn reallocate;      /* slot 2 */
+    ReleaseFn release;            /* slot 3 */
+    AllocateTagFn allocateTag;    /* slot 4 */
+    SecondTagFn secondTag;        /* slot 5 */
+    LookupFn lookup;              /* slot 6 */
+} VmCallbackSlot;
+/* An array of VmCallbackSlot as the entry points' callback argument; no cast. */
+#define VM_CALLBACK_ARRAY(slots) (&(slots)[0].pointer)
 
 /* ---- Entry points ------------------------------------------------------------------ */
 

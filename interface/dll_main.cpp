@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the library creates nothing and unloading releases nothing; thread
 // notifications are turned off because no instance keeps per-thread state.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message exchange: one chunk per stdGetMessage, made by running the scanner when the
 // pending block is used up and then the output stages in order.
 #include <cstring>

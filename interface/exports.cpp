@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points a host calls. Each checks its handle and arguments, passes the rest to
 // the instance, and returns a small integer; nothing else crosses this boundary.
 #include "interface/instance_table.h"
@@ -7,8 +8,8 @@
 static const char kBanner[] =
     "VELMORA (Spa ESP) V2.01.05\n"
     "Spanish text pre-processor for text-to-speech\n"
-    "Copyright (c) 2026 Corvane\n"
-    "All rights reserved.\n"
+    "Copyright (c) 2027 The Velmora developers\n"
+    "MIT License: free to use, copy and ship; no warranty.\n"
     "\n";
 
 namespace {

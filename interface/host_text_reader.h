@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Pulls the host's text through its input callback (slot 0), straight into the scanner's
 // buffer; it keeps no buffer of its own. It drops the old end-of-file byte 0x1A from the
 // end of what each read delivers.

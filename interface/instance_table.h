@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The process-wide table of open instances. A handle is a slot index plus one, read as an
 // unsigned number, so 0 and everything above 64 name no slot.
 #pragma once

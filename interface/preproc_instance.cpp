@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/preproc_instance.h"
 
 #include <cstring>

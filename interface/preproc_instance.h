@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One processing pipeline: its reader, scanner, pending block and read-mode settings, on
 // the callbacks its host handed over.
 #pragma once

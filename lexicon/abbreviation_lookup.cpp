@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Is this word, final mark included, a known abbreviation? The scanner asks for every
 // word ending in '.' or ':' and treats a hit as "this mark ends no sentence", unless the
 // hit's flags say that the word ends sentences as often as it abbreviates.

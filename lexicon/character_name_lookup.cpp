@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spoken name of a character, for spell mode. The key is the character's code in
 // decimal; on a hit the name is written over the key in the caller's text.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key handling both lexicons share: the printable-byte test on a key in the caller's
 // text, the packing of key codes into the bit stream the entries are stored in, and the
 // binary search over one (length, group) range.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The two built-in lexicons: abbreviations (the scanner asks whether a word ending in "."
 // or ":" is one) and character names (the spell pass asks for the name of a character
 // code). Both store sorted keys whose first byte selects a group and whose other bytes are

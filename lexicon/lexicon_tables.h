@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The packed forms of the two lexicons, as lexicon_builder writes them and the look-ups
 // read them. Inside the lexicon area only: the scanner and the spell pass see lexicon.h.
 //

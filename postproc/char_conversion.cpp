@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts a chunk from Windows-1252 to code page 437, the engine's code page, in place.
 // Outside text-mode regions it also spells out what the engine cannot read as it is: the
 // sharp s as "ss", the euro sign as "EUR", and control bytes and the graphics and symbols

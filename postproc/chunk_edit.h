@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Editing a chunk in the host's two message buffers, shared by the passes that insert
 // bytes into it (character conversion and control-sequence insertion).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cuts the next chunk off the pending block. The read mode gives a chunk its natural size
 // (a character, a word, or the rest of the block); break markers cut before them;
 // standalone markers at the start make a chunk of their own; and a weighted length limit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the codes meant for the engine back into the chunk as the engine's own in-text
 // control sequences (DC1 0x11 for text modes, quotes, parts of speech and P values; SI
 // 0x0F for spell and pronunciation mode), each at its marker's position, and gives a

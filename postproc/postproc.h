@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The stages that turn a scanned block into chunks for the host, in the order the driver
 // runs them: spell expansion once per block, then per chunk the chunker, character
 // conversion, control-sequence insertion and the tag builder.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The engine's in-text control sequences and the rules that pick them, shared by the
 // pass that writes them and by the chunker, which measures what they will add before it
 // cuts a chunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Spell mode: every character of a spell region whose lower-cased code has a name in the
 // character lexicon becomes that name and a blank. The chunker relies on that blank to
 // find the end of each spelled character and to count input bytes in spell mode.

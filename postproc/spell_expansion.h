@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The spell pass with its character-name look-up passed in, so that tests can give it
 // names of any length and count its calls; expandSpellRegions uses findCharacterName.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns a chunk's markers into the tag list the host receives: a summary tag first (what
 // the chunk is, the speaker, where it lies), then the word runs, voice settings, waits,
 // pauses and bookmarks in text order. The summary is built last and put in front, since

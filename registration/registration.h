@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The module's registry entries: written by DllRegisterServer, removed by DllUnregisterServer.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The registry operations that registration needs, as a table of functions. One piece of
 // registration logic runs over the Win32 registry on Windows and over the in-memory
 // stand-in elsewhere; tests hand it a table of their own to make a chosen call fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "registration/registry_memory.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The in-memory registry that stands in for the Windows one off Windows: two roots of
 // keys with string and other values, open keys by handle, and a fixed Windows directory.
 // It keeps what registration relies on: names compare without regard to ASCII case,

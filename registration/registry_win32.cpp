@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry backend over the Win32 registry functions.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Patches the C++ scanner that flex 2.6.4 writes, in the build tree, so that it fits a
 # library loaded into someone else's process. flex's skeleton and FlexLexer.h stay as
 # flex installs them; every change is an exact text replacement that must match exactly

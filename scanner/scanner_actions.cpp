@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rule actions of scanner.l: escape codes and tags, running text, the decision after
 // a terminator mark, and the end of the input. Every action counts the bytes it consumes
 // in inPos and the bytes it appends in outPos; both are unsigned and wrap in a defined way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The common tokens of running text, decided from the buffered bytes without the automaton:
 // in INITIAL a word, a word that ends in one mark, and a blank or line end before a word
 // byte; after a mark, the blanks or line end that lead to a word byte, and that byte's

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The scanner's start conditions by number. The rule file declares them in this order, so
 // flex gives them these numbers (the rule file checks it); code computes with them.
 #pragma once

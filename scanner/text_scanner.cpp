@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanner object and its block assembly: input, reset, modes, and the operations that
 // open, close and hand over blocks. The rule actions are in scanner_actions.cpp, the host
 // word look-up in word_lookup.cpp.

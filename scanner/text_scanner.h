@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The scanner object: flex's yyFlexLexer specialised through %option yyclass. One call of
 // scanBlock delivers one block: normalised text appended to the target's TextBuffer, and
 // its markers, the block-start marker first. The rule actions are members so the rule file

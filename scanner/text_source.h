@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the scanner reads from: the instance's HostTextReader, or a test's stand-in. The
 // operations are those of an input stream, so the scanner's input hook reads like one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's word look-up: the token as written, then fixed variants of it, until the
 // host answers with a hit; the bytes a variant left out are put back around the reply.
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the library and the command-line host, and shows what the module makes of the
 # bundled Spanish sample (or of the file given, with any further options).
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what the build and the tests need on Debian 12, each package only when it is
 # missing. `setup.sh native` stops after the native build tools, with the bridge's XML
 # parser, its speech engine and the browser its page is checked in; the default adds the
@@ -6,8 +7,8 @@
 # tools.
 set -eu
 
-native="flex cmake ninja-build g++ googletest libicu-dev pkgconf python3-jsonschema libexpat1-dev libespeak-ng-dev espeak-ng chromium"
-full="$native g++-mingw-w64-i686-posix wine wine32 clang libclang-rt-14-dev libbenchmark-dev zlib1g-dev manpages-es valgrind"
+native="flex cmake ninja-build g++ googletest libicu-dev pkgconf python3-jsonschema python3-pip dpkg-dev mandoc libexpat1-dev libespeak-ng-dev espeak-ng chromium"
+full="$native g++-mingw-w64-i686-posix wine wine32 unzip clang libclang-rt-14-dev libbenchmark-dev zlib1g-dev manpages-es valgrind"
 case "${1:-full}" in
   native) wanted=$native ;;
   *) wanted=$full ;;

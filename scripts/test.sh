@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Sets up a fresh Debian 12 machine if needed, then builds and runs every test: natively
 # with AddressSanitizer and UndefinedBehaviorSanitizer, natively optimised, the fuzzers,
 # and the real VELMORA.DLL with its tests under Wine. The last line sums up everything that

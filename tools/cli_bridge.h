@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What velmora-cli does through the bridge: SSML in and out, speech and the HTML report. Native builds only:
 // the bridge's libraries do not exist for Windows.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why a chunk ended. The module does not say; velmora-cli works it out from the text around
 // the chunk's input span (its summary tag) and the read mode the chunk was cut in, the way
 // a host that knows its own text can.

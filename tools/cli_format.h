@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How velmora-cli prints a message: for people (the chunk in UTF-8 with the engine's
 // control sequences made visible, the attribute bytes, each tag decoded) and for scripts
 // (one JSON object per line). Both print only what the module returned, so the output is

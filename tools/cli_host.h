@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host side of velmora-cli: the 15 callbacks the module is opened with (every user-data
 // word points back at the CliHost), memory on malloc with a record of every block and tag,
 // and the message loop that collects what stdGetMessage returns.

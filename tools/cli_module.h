@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Loading the module at run time, as an engine does: dlopen of libvelmora.so on Linux,
 // LoadLibrary of VELMORA.DLL on Windows, and every entry point resolved by its name. The
 // exports are called through __stdcall pointers on Windows (VM_API in the header).

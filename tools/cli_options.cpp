@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_options.h"
 
 #include <cerrno>
@@ -395,6 +396,72 @@ std::string roff(const std::string &text) {
     return out;
 }
 
+// Preformatted help text as man(7) paragraphs that troff fills to the reader's width: a
+// line "  term   description" and the lines indented under it become a tagged paragraph,
+// other lines running prose, a blank line a new paragraph. The text opens a section, which
+// starts a paragraph by itself.
+std::string manText(const std::string &text) {
+    std::string out, term, body;
+    bool entry = false;
+    auto flush = [&]() {
+        if (entry) out += ".TP\n" + roff(term) + "\n";
+        else if (!body.empty() && !out.empty()) out += ".PP\n";
+        if (!body.empty()) out += roff(body);
+        term.clear();
+        body.clear();
+        entry = false;
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos) {
+            flush();
+            continue;
+        }
+        size_t gap = line.find("  ", indent);
+        if (indent > 0 && gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos &&
+            (!entry || indent < 4)) {
+            flush();
+            entry = true;
+            term = line.substr(indent, gap - indent);
+            body = line.substr(line.find_first_not_of(' ', gap)) + "\n";
+        } else if (indent > 0 && entry) {
+            body += line.substr(indent) + "\n";
+        } else {
+            if (entry || indent > 0) flush();
+            body += line.substr(indent) + "\n";
+        }
+    }
+    flush();
+    return out;
+}
+
+// Every text line of a page at most `width` columns: in filled text a line end is a blank,
+// so a long line is broken at its last blank that fits.
+std::string withinColumns(const std::string &page, size_t width) {
+    std::string out;
+    size_t at = 0;
+    while (at < page.size()) {
+        size_t end = page.find('\n', at);
+        if (end == std::string::npos) end = page.size();
+        std::string line = page.substr(at, end - at);
+        at = end + 1;
+        while (line.size() > width && line[0] != '.') {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) break;
+            out += line.substr(0, cut) + "\n";
+            line = line.substr(cut + 1);
+            if (!line.empty() && (line[0] == '.' || line[0] == '\'')) line = "\\&" + line;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 std::string upperCase(std::string text) {
     for (char &c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -445,6 +512,24 @@ bool applyShortOptions(const std::string &argument, int argc, const char *const 
 }  // namespace
 
 const std::vector<OptionSpec> &optionTable() { return kOptions; }
+
+namespace {
+
+std::string manEnvironmentAndFiles() {
+    return ".SH ENVIRONMENT\n.TP\n.B VELMORA_LIBRARY\nthe library to load when \\fB\\-\\-library\\fR is not given\n"
+           ".SH FILES\nPaths from the directory that holds the program:\n"
+           ".TP\n\\fIlibvelmora.so.2\\fR, \\fI../lib/libvelmora.so.2\\fR\n"
+           "the library loaded when neither \\fB\\-\\-library\\fR nor \\fBVELMORA_LIBRARY\\fR names one\n"
+           "(\\fIVELMORA.DLL\\fR beside \\fIvelmora\\-cli.exe\\fR on Windows)\n"
+           ".TP\n\\fIsamples/muestra.txt\\fR, \\fI../share/velmora/samples/muestra.txt\\fR\n"
+           "the Spanish sample that \\fB\\-\\-sample\\fR reads\n"
+           ".TP\n.I ../share/bash\\-completion/completions/velmora\\-cli\n"
+           "the bash completion\n"
+           ".TP\n.I ../share/doc/velmora/\n"
+           "the documents, and \\fIdocs/velmora\\-cli.schema.json\\fR, the schema of \\fB\\-\\-json\\fR\n";
+}
+
+}  // namespace
 const std::vector<HelpSection> &helpSections() { return kSections; }
 
 const char *programDescription() {
@@ -455,10 +540,12 @@ const char *programDescription() {
            "nothing piped in and no FILE, it shows the bundled Spanish sample. Several\n"
            "files are run one after the other, each with its own header.\n"
            "\n"
-           "In the text, <ESC> stands for the ESC byte (0x1B) and <<ESC> for the five characters\n"
-           "<ESC> themselves, in any letter case (<esc>, <<Esc>), so control codes can be\n"
-           "written in a plain file:\n"
-           "  <ESC>R7 rate 7    <ESC>\\Rate=5\\ the same as a tag    <ESC>/+ ... <ESC>/+ verbatim\n";
+           "In the text, <ESC> stands for the ESC byte (0x1B) and <<ESC> for the five\n"
+           "characters <ESC> themselves, in any letter case (<esc>, <<Esc>), so control\n"
+           "codes can be written in a plain file:\n"
+           "  <ESC>R7              rate 7\n"
+           "  <ESC>\\Rate=5\\        the same as a tag\n"
+           "  <ESC>/+ ... <ESC>/+  a verbatim region\n";
 }
 
 bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::string &error) {
@@ -523,12 +610,12 @@ std::string usageText() {
     return out;
 }
 
-std::string manPage(const std::string &version) {
+std::string manPage(const std::string &version, const std::string &date, const std::string &bugReports) {
     std::string out = ".\\\" Written by the build from velmora-cli's option table; do not edit.\n";
-    out += ".TH VELMORA\\-CLI 1 \"\" \"velmora " + version + "\" \"User Commands\"\n";
+    out += ".TH VELMORA\\-CLI 1 \"" + date + "\" \"velmora " + version + "\" \"User Commands\"\n";
     out += ".SH NAME\nvelmora\\-cli \\- run the Velmora Spanish text pre\\-processor on a text\n";
     out += ".SH SYNOPSIS\n.B velmora\\-cli\n[\\fIoptions\\fR] [\\fIFILE\\fR]...\n";
-    out += ".SH DESCRIPTION\n.nf\n" + roff(programDescription()) + ".fi\n";
+    out += ".SH DESCRIPTION\n" + manText(programDescription());
     out += ".SH OPTIONS\n";
     const char *group = nullptr;
     for (const OptionSpec &option : kOptions) {
@@ -542,10 +629,30 @@ std::string manPage(const std::string &version) {
         if (option.valueName) out += std::string(" \\fI") + option.valueName + "\\fR";
         out += "\n" + roff(option.help) + "\n";
     }
-    for (const HelpSection &section : kSections)
-        out += ".SH " + upperCase(section.title) + "\n.nf\n" + roff(section.text) + ".fi\n";
-    out += ".SH ENVIRONMENT\n.TP\n.B VELMORA_LIBRARY\nthe library to load when \\fB\\-\\-library\\fR is not given\n";
-    return out;
+    // In the order of man(7): the environment and the files before the exit status.
+    for (const HelpSection &section : kSections) {
+        if (std::strcmp(section.title, "Exit status") == 0) out += manEnvironmentAndFiles();
+        out += ".SH " + upperCase(section.title) + "\n" + manText(section.text);
+    }
+    out += ".SH EXAMPLES\n"
+           "The bundled Spanish sample, then a file in word read mode with every tag type:\n"
+           ".PP\n.RS 4\n.nf\nvelmora\\-cli \\-\\-sample\n"
+           "velmora\\-cli texto.txt \\-\\-read\\-mode word \\-\\-mask 65535\n.fi\n.RE\n"
+           ".PP\nPiped text, as JSON lines for a script, and a faster rate written by hand:\n"
+           ".PP\n.RS 4\n.nf\necho \"Hola. Adi\\[u00F3]s.\" | velmora\\-cli \\-\\-json\n"
+           "echo \"Hola <ESC>R7mundo.\" | velmora\\-cli\n.fi\n.RE\n"
+           ".PP\nA text in Windows\\-1252, or in another encoding through iconv:\n"
+           ".PP\n.RS 4\n.nf\nvelmora\\-cli \\-\\-encoding cp1252 texto.txt\n"
+           "iconv \\-f ISO\\-8859\\-15 \\-t UTF\\-8 texto.txt | velmora\\-cli\n.fi\n.RE\n";
+    out += ".SH SEE ALSO\n.BR espeak\\-ng (1),\n.BR iconv (1)\n"
+           ".PP\nThe integration guide, the control\\-code reference and the SSML guide in\n"
+           ".IR share/doc/velmora/docs/ .\n";
+    if (!bugReports.empty())
+        out += ".SH BUGS\nReport faults at \\fI" + roff(bugReports) + "\\fR,\n"
+               "with the output of \\fBvelmora\\-cli \\-\\-version\\fR and a text that shows them.\n";
+    out += ".SH COPYRIGHT\nCopyright (c) 2027 The Velmora developers.\n"
+           "MIT License: free to use, copy and ship; no warranty.\n";
+    return withinColumns(out, 80);
 }
 
 std::string bashCompletion() {

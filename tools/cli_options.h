@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command line of velmora-cli. One table lists every option; --help, the manual page and
 // the bash completion are all written from it, so they cannot drift apart. Parsing never
 // exits or throws: a bad option comes back as a message for the user.
@@ -86,6 +87,8 @@ bool parseOptions(int argc, const char *const *argv, CliOptions &options, std::s
 // The text of --help.
 std::string usageText();
 // The manual page velmora-cli(1), in roff, with the given version in its footer.
-std::string manPage(const std::string &version);
+// `date` is the release's (CHANGELOG.md), `bugReports` where faults are reported; the page
+// has no line wider than 80 columns.
+std::string manPage(const std::string &version, const std::string &date = "", const std::string &bugReports = "");
 // A bash completion script for velmora-cli.
 std::string bashCompletion();

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text side of velmora-cli: turning the user's file into the Windows-1252 bytes that
 // the module reads, the ESC notation, and the word look-up file. Nothing here touches the
 // module, so it is tested on its own.

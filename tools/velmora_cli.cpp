@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli: a command-line host for the Velmora module. It loads the library at run time
 // as an engine would, feeds it a text file, and prints every message that comes back, for
 // people or, with --json, for scripts. Run it without arguments from a terminal to see the
@@ -251,7 +252,7 @@ void applySpoken(LoadedText &loaded, const CliOptions &options, std::vector<Spok
 
 // The program's own version needs no library; the module's banner follows when it loads.
 int printVersion(const CliOptions &options) {
-    std::printf("velmora-cli %s\n", VELMORA_CLI_VERSION);
+    std::printf("velmora-cli %s (SPDX-License-Identifier: MIT)\n", VELMORA_CLI_VERSION);
     LoadedModule module;
     std::string why;
     if (module.load(options.library, why))

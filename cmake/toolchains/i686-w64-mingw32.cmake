@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the real 32-bit VELMORA.DLL with Debian's mingw-w64. The -posix compilers
 # carry the C++ threads that GoogleTest needs; Wine runs the test programs and the table
 # builder, so ctest and the build work unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexicon_builder: packs a source list of lexicon/data/ into the tables the look-ups read.
 //
 //   lexicon_builder abbreviations <source> <out.cpp>

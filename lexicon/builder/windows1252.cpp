@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lexicon/builder/windows1252.h"
 
 namespace {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The lexicon sources are edited in UTF-8; the keys and names they hold are compared
 // and spoken as Windows-1252, the code page of the text the module receives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module as a host sees it: through the exported entry points of the real library.
 #include <cstring>
 #include <string>
@@ -22,6 +23,9 @@ TEST(VersionBanner, NamesTheModuleInFiveLines) {
     for (char c : banner) lines += c == '\n';
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(banner.substr(banner.size() - 2), "\n\n");
+    // The maker's notice states LICENSE's holder and licence, and reserves nothing.
+    EXPECT_NE(banner.find("\nCopyright (c) 2027 The Velmora developers\nMIT License"), std::string::npos) << banner;
+    EXPECT_EQ(banner.find("reserved"), std::string::npos) << banner;
 }
 
 TEST(ExportedApi, OpenCommandMessageAndCloseWorkThroughTheLibrary) {

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # check_exports.sh <objdump> <library>: the library exports exactly the eight entry
 # points; a DLL by the fixed ordinals, importing only system DLLs.
 set -eu
@@ -31,9 +32,16 @@ case "$library" in
   echo "exports and imports of $library are as they should be"
   ;;
 *)
-  names=$("$objdump" -T "$library" | awk '$2 == "g" && $4 != "*UND*" && $NF !~ /^(_init|_fini)$/ {print $NF}' | sort | tr '\n' ' ')
+  # objdump -T: address, binding, kind, section, size, version, name; the version node
+  # itself is an absolute symbol of its own name.
+  table=$("$objdump" -T "$library")
+  defined=$(echo "$table" | awk '$2 == "g" && $4 != "*UND*" && $4 != "*ABS*" && $NF !~ /^(_init|_fini)$/')
+  names=$(echo "$defined" | awk '{print $NF}' | sort | tr '\n' ' ')
   expected="DllRegisterServer DllUnregisterServer stdClose stdCommand stdGetMessage stdOpen stdSetResources stdVers "
   [ "$names" = "$expected" ] || fail "exports are '$names', expected '$expected'"
-  echo "exports of $library are the entry points alone"
+  versions=$(echo "$defined" | awk '{print $(NF-1)}' | sort -u | tr '\n' ' ')
+  [ "$versions" = "VELMORA_2 " ] || fail "the entry points carry the versions '$versions', expected VELMORA_2 alone"
+  echo "$table" | awk '$4 == "*ABS*" {print $NF}' | grep -qx VELMORA_2 || fail "no version node VELMORA_2"
+  echo "exports of $library are the entry points alone, each at version VELMORA_2"
   ;;
 esac

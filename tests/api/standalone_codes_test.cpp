@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Beeps, tones, articulations, resets and name codes are chunks of their own. However they
 // meet (several waiting after a sentence end, a whole block of them without text, codes
 // written after them at the same place), each reaches the host as its own chunk with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELMORA.DLL's version resource, read back as Windows Explorer and installers read it:
 // through GetFileVersionInfo, from the built file. The numbers come from the build's
 // version, the same that velmora.h states.
@@ -46,6 +47,8 @@ TEST_F(VersionResource, CarriesTheBuildsVersionInNumbersAndText) {
     EXPECT_EQ(text("ProductName"), "Velmora");
     EXPECT_EQ(text("OriginalFilename"), "VELMORA.DLL");
     EXPECT_NE(text("FileDescription").find("text-to-speech"), std::string::npos) << text("FileDescription");
+    // The licence that LICENSE grants, as installers show it.
+    EXPECT_EQ(text("LegalCopyright"), "Copyright (c) 2027 The Velmora developers. MIT License.");
 }
 
 }  // namespace

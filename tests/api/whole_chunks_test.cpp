@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion and control sequences make a chunk longer than the chunker cut it. However much
 // they add, every chunk reaches the host whole: every character with its expansion and every
 // control sequence, each exactly once, and what does not fit goes into the next chunk.

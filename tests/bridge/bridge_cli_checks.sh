@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # bridge_cli_checks.sh <check> <velmora-cli>: one check of velmora-cli's SSML, speech and
 # report options from the outside, as a user runs them.
 set -u

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the bridge's tests share: the module run through the fake host, and a WAV file read
 // back and measured.
 #pragma once

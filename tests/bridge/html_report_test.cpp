@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML report: one band per chunk, one badge per tag, the regions shaded and the words
 // the output lacks struck through, and nothing that the page would fetch.
 #include <regex>

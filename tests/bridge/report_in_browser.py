@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """report_in_browser.py <velmora-cli> <text> <work dir> [cli options...]
 
 Writes velmora-cli's page for a text, loads it in headless Chromium, and checks what the

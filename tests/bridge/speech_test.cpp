@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speech through espeak-ng, measured in the audio: pauses, rates, bookmarks and speakers
 // must be heard where the module's output puts them.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSML in: each element becomes the module's code at its place, what cannot be expressed is
 // reported with its line and column, and malformed XML gives no text at all.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSML out: each chunk of the module as an SSML document, its text decoded and the tags at
 // their places; and SSML in, the module and SSML out together keep every break and mark.
 #include <regex>

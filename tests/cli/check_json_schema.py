@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """check_json_schema.py <schema> <lines>: every line of velmora-cli --json output is valid
 under the schema in docs/, and at least one line is a chunk with tags."""
 import json

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # cli_checks.sh <check> <velmora-cli> [runner]: one check of velmora-cli from the outside,
 # run as a user would run it (through the runner, wine-run, for the Windows program). The
 # small texts are written here with \x escapes, so every byte a check feeds is in view.
@@ -202,7 +203,7 @@ version)
     for option in --version -V; do
         run $option
         expect_status 0
-        expect_out_line "velmora-cli $VELMORA_VERSION"
+        expect_out_line "velmora-cli $VELMORA_VERSION (SPDX-License-Identifier: MIT)"
         expect_out "VELMORA (Spa ESP) V2.01.05"
     done
     ;;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a chunk ended, as velmora-cli tells it from the text around the chunk's input span.
 #include <string>
 

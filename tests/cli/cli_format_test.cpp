@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How velmora-cli shows what the module returns: chunks, tags, attributes and JSON lines.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli's command line: every option, and a clear message for every mistake.
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli's text side: encodings, the ESC notation and the look-up file.
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # compare_with_native.sh <wine-run> <velmora-cli.exe> <corpus dir> [native build dir]
 #
 # The Windows velmora-cli with VELMORA.DLL under Wine must print, with --json, exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts read these records by byte offset, so on the 32-bit target they must match the
 // documented layouts exactly.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast paths against the general code: every text of a varied corpus (prose, every code
 // and tag, regions, spell mode, look-up replies, pauses in the input) goes through the
 // module once with the fast paths and once without them. The host must not be able to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message exchange as a host sees it: buffers, results and the end of a text.
 #include <map>
 #include <string>

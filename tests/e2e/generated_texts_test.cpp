@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Properties over generated texts (words, sentence marks, abbreviations, commas, blank
 // lines, CR LF, every code and tag, regions, read modes, pauses in the input, look-up
 // replies of other lengths), with the tag mask 65535 in every read mode; the properties

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts that break the rules of the interface: they call back into the instance from
 // inside its callbacks, hand out tag records full of garbage, or claim more input than they
 // wrote. Each gets an error code or a deterministic result, never corrupted memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Properties that hold for every text: pauses change nothing, and no failed allocation
 // crashes, hangs or leaks.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sentence ends as a host sees them in the sentence read mode: each text chunk's summary
 // covers the input of its sentence, so cutting the host's text at those spans gives the
 // sentences back. Windows-1252: \xE9 é, \xC9 É, \xC1 Á, \xED í, \xF3 ó, \xFA ú, \xBF ¿, \xA1 ¡,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* velmora.h as a C99 host sees it: compiled with -std=c99 -Wall -Wextra -pedantic -Werror,
  * so a construct the header uses that C99 lacks, or that warns, fails the build. The
  * checks below hold the header's values to the integration guide and the control-code
@@ -30,6 +31,10 @@ CHECK(styles, VM_STYLE_NORMAL == 0 && VM_STYLE_CALM == 1 && VM_STYLE_MONOTONE ==
                   VM_STYLE_COMPUTER == 5 && VM_STYLE_EXCITED == 6 && VM_STYLE_SINGING == 7 && VM_STYLE_LOUD == 8);
 CHECK(tag_types, VM_TAG_SUMMARY == 1 && VM_TAG_WORD_RUN == 2 && VM_TAG_BOOKMARK == 8 && VM_TAG_PROSODY == 16 &&
                      VM_TAG_PAUSE == 32 && VM_TAG_WAIT == 128 && VM_WORD_RUN_VALUE == 0x30);
+
+/* An array of the callback union is the array of pointers the entry points read. */
+CHECK(callback_slot, sizeof(VmCallbackSlot) == sizeof(void *) && sizeof(VmCallbackSlot[VM_RESOURCE_SLOTS]) ==
+                         sizeof(void *[VM_RESOURCE_SLOTS]));
 
 /* The typedefs are the entry points' own types. */
 static stdOpenFn open = stdOpen;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The abbreviation look-up: over the built-in lexicon (every source key found, near
 // misses missed, case and accents folded as the data file documents) and over tiny
 // hand-made tables that pin down the packed format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexicon_builder refuses a list that breaks the format's limits, naming the line, so a
 // bad edit of lexicon/data/ fails the build instead of missing at run time.
 #include <gtest/gtest.h>

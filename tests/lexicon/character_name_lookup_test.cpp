@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character-name look-up: every character of the source list expands to its name
 // through its decimal key, and hand-made tables pin down the format: the 11-bit offsets
 // in little-endian words, depth-first pair expansion, '~' padding and `last`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner of each generated table file states what the tables hold; a reviewer
 // reads it instead of the tables, so it must agree with them.
 #include <gtest/gtest.h>

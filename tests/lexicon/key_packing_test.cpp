@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key handling shared by both lexicons: packing codes into the entry bit stream and
 // the printable-byte test.
 #include <gtest/gtest.h>

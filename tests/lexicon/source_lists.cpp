@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lexicon/source_lists.h"
 
 #include <cstdio>

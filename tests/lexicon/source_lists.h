@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The lexicon source lists as the tests read them: each key or character with its line,
 // converted to Windows-1252 the way the module meets it in text.
 #pragma once

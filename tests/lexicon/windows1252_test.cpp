@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion of the UTF-8 sources to the code page of the module's text.
 #include <gtest/gtest.h>
 

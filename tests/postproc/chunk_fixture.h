@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A chunk in two message buffers as the driver leaves it for the per-chunk passes: the
 // text NUL-terminated, the attribute bytes counting the chunk's markers.
 #pragma once

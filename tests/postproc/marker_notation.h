@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Marker lists written as one line, so that every test case fits one table row.
 //
 //   <type>[=<value>]@<out>[+<outLength>][~<in>[+<inLength>]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration over the in-memory registry. The logic is the same code that runs over the
 // Win32 registry, so these tests also build and pass in the Windows build.
 #include <gtest/gtest.h>

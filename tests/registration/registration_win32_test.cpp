@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration against the real registry of the Wine prefix. Failures of calls that the
 // registry will not fail on request (a write, a close, the directory query) are injected
 // in front of the Win32 backend; a key made read-only for us fails the DLL's exports for

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # regsvr32 and reg of the build tree's Wine prefix against a VELMORA.DLL: what registration
 # writes, what unregistration removes and what it keeps.
 #

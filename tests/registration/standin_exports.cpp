@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DLL with the two registration exports alone, named VELMORA.DLL like the real one, so
 // that the Wine tests of registration run the same registration code whether or not the
 // full library is at hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escape codes and tags: their markers, value limits and spans, the codes that act on the
 // scanner (modes, flush, continue, reset, names) and the verbatim regions.
 #include <string>

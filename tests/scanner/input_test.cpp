@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanner's input and its limits: paused input, every byte value in every start
 // condition, texts longer than a block can hold, resets and modes, failed allocations.
 #include <algorithm>

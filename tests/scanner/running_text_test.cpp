@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running text: words, blanks and line ends, the decision after a terminator mark, word
 // runs, and the terminator and alternate modes. None of the sample words is in the
 // abbreviation lexicon except where a row says so.

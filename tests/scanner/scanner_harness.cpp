@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scanner_harness.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Drives a TextScanner over the fake host's input, as the driver does, and renders what
 // each call hands over as one line, so that a scanner case is one row of a table:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host word look-up: the variants asked in order, the bytes put back around a hit,
 // reply frames, and replies that cannot be trusted.
 #include <map>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A host for tests: it supplies the 15 callbacks (every user-data word points back at
 // it), scripts the input including "no text for now", answers word look-ups from a map,
 // fills fresh blocks with 0xA5 to catch code that assumes zeroed memory, can fail the nth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the fake host that go through the exported entry points; test programs of
 // a single area link the callbacks alone.
 #include "fake_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The properties every generated text must have, checked through the exported API; shared
 // by the property test and the API fuzz target.
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Generated texts for property tests: words, sentence marks, abbreviations, commas, blank
 // lines, CR LF, every code and tag, regions, read modes, pauses in the input and words the
 // host's look-up replaces by replies of other lengths. Each text comes with what the host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_translit_table <output.cpp>: writes the table behind windows1252Transliteration()
 // from ICU, so that velmora-cli gives every character that Windows-1252 lacks the form ICU
 // gives it, also in the Windows build, which has no ICU of its own. Each code point is

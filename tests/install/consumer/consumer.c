@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host of another project: it opens an instance with its own callbacks, reads one text
  * through stdGetMessage and prints each chunk, the version it was compiled with and the
  * banner's first line. */
@@ -40,7 +41,7 @@ static TagNode *VM_CALLBACK allocateTag(uintptr_t user) {
 static void VM_CALLBACK secondTag(uintptr_t user) { (void)user; }
 
 int main(void) {
-    void *callbacks[VM_RESOURCE_SLOTS] = {0};
+    VmCallbackSlot callbacks[VM_RESOURCE_SLOTS] = {{0}};
     uintptr_t userData[VM_RESOURCE_SLOTS] = {0};
     int32_t buffers = 0, result;
     char text[VM_MESSAGE_BUFFER_SIZE], attributes[VM_MESSAGE_BUFFER_SIZE];
@@ -48,13 +49,13 @@ int main(void) {
     stdOpenFn open = stdOpen;   /* the typedefs fit the entry points */
     int32_t handle;
 
-    callbacks[VM_SLOT_INPUT] = (void *)input;
-    callbacks[VM_SLOT_ALLOCATE] = (void *)allocate;
-    callbacks[VM_SLOT_REALLOCATE] = (void *)reallocate;
-    callbacks[VM_SLOT_RELEASE] = (void *)release;
-    callbacks[VM_SLOT_ALLOCATE_TAG] = (void *)allocateTag;
-    callbacks[VM_SLOT_SECOND_TAG] = (void *)secondTag;
-    handle = open(&buffers, callbacks, userData, VM_RESOURCE_SLOTS, 0, 0);
+    callbacks[VM_SLOT_INPUT].input = input;
+    callbacks[VM_SLOT_ALLOCATE].allocate = allocate;
+    callbacks[VM_SLOT_REALLOCATE].reallocate = reallocate;
+    callbacks[VM_SLOT_RELEASE].release = release;
+    callbacks[VM_SLOT_ALLOCATE_TAG].allocateTag = allocateTag;
+    callbacks[VM_SLOT_SECOND_TAG].secondTag = secondTag;
+    handle = open(&buffers, VM_CALLBACK_ARRAY(callbacks), userData, VM_RESOURCE_SLOTS, 0, 0);
     if (handle <= 0) return 1;
     printf("version %d.%d.%d\n", VM_VERSION_MAJOR, VM_VERSION_MINOR, VM_VERSION_PATCH);
     printf("banner %.*s\n", (int)strcspn(banner, "\n"), banner);
