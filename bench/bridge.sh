@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # bench/bridge.sh [velmora-cli]: how the bridge's outputs grow with the text. Times
 # velmora-cli on the bundled sample (every kind of code) repeated to 1 MB and to 5 MB: the
 # messages, --output ssml and --html, best of three each, and prints the ratios. SSML out

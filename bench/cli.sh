@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The command line's own cost, beside the module's. Instructions per input byte counted by
 # callgrind for the whole velmora-cli process (its reading, conversion, warnings, host
 # callbacks and formatting, and the module it loads), for the readable view and for --json,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "spoken_ssml.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's spoken forms in SSML out: each rewritten word as <sub alias="página">pág.</sub>,
 // so that the engine says the spoken form and the document still shows what was written.
 #pragma once

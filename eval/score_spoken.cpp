@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_spoken_score: how many sentences of a written/spoken set the pipeline makes
 // espeak-ng say as a Spanish reader says them. Each sentence is run through velmora-cli
 // --output ssml, the documents are given to `espeak-ng -q -m -v es -x`, and the phonemes

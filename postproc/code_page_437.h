@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The module's conversion of a Windows-1252 byte to code page 437, as a table and a rule,
 // in a header of its own: the conversion pass uses it, and so does the bridge, which must
 // know which output bytes stand for which input characters; a change here reaches both.

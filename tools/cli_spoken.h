@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // velmora-cli's use of the spoken forms: when they apply, and which rewritten words a chunk
 // holds, for the messages.
 #pragma once

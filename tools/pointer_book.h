@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's books of live blocks and tags: pointer to record, open addressing with linear
 // probing. The module allocates and gives back memory for every chunk, and a tree's walk, or
 // a node allocation per entry, cost the command line more than the module's own work.

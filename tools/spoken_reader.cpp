@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "spoken_reader.h"
 
 #include <cstring>

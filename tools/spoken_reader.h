@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Spanish spoken forms in the host: the text is rewritten before the module reads it, so
 // that the engine says "página doce" for "pág. 12", "uno con cincuenta euros" for
 // "1,50 €" and "Felipe segundo" for "Felipe II". The forms come from

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """check_spoken.py <document.ssml>
 
 The document must be one well-formed SSML document, and espeak-ng (Spanish, SSML mode)

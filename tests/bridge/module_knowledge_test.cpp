@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the bridge knows of the module, held against the real library: how it converts each
 // byte (the table comes from the module's own header), and where each control code ends in
 // the input (the bridge reads the codes again to set them apart from the text).

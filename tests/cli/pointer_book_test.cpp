@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's books: every insert, look-up and erase agrees with a std::map, through growth
 // and the backward shifts of erasing in crowded probe runs.
 #include <cstdint>

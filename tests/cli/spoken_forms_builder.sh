@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # spoken_forms_builder.sh <velmora_spoken_forms> <source tree>: the builder of the spoken
 # forms writes the real list, and refuses each kind of bad edit with the line and why.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spoken forms the host applies before the module reads the text: what each category
 // becomes, where the text is left alone, and that every byte keeps its place in the file.
 #include <string>

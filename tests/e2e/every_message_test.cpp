@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every message must be, in the texts where it once was not: a VM_OK always comes
 // with its summary first, also for a chunk without text; a run of sequences in a block
 // without text arrives whole; and memory the host refuses is never lost in silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora_spoken_forms: turns lexicon/data/spoken_forms.txt into the table velmora-cli's
 // reader compiles, and into the data an engine host answers its look-ups from.
 //
