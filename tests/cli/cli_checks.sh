@@ -421,7 +421,7 @@ control_bytes)
 version_without_library)
     run --version --library "$work/no-such-library"
     expect_status 0
-    expect_out_line "velmora-cli $VELMORA_VERSION"
+    expect_out_line "velmora-cli $VELMORA_VERSION (SPDX-License-Identifier: MIT)"
     expect_err "the module cannot be loaded"
     expect_err "no-such-library"
     ;;
