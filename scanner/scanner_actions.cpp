@@ -477,6 +477,25 @@ bool isBindingWord(const char *word, size_t length) {
     return false;
 }
 
+// One to three digits in groups ("1", "12", "2.3"), and a final point where `pointed`.
+bool isListNumber(const char *word, int length, bool pointed) {
+    if (pointed) {
+        if (length < 2 || word[length - 1] != '.') return false;
+        --length;
+    }
+    int digits = 0;
+    for (int i = 0; i < length; ++i) {
+        if (isDigit(word[i])) {
+            if (++digits > 3) return false;
+        } else if (word[i] == '.' && digits > 0) {
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
 }  // namespace
 
 void TextScanner::startLine(bool fresh) {
@@ -487,22 +506,33 @@ void TextScanner::startLine(bool fresh) {
     lineHigh_ = false;
     lineSmallLetters_ = false;
     lineCapitals_ = 0;
+    lineHasText_ = false;
+    lineLabelled_ = false;
 }
 
 // Whether a line may be a heading shows in its first word (at the margin, and a capital,
-// a digit or an opening mark first) and in its letters (capitals only: a section title).
+// a digit or an opening mark first), in its words (an option such as "-nt" or the bytes
+// of code, "_ $ { } = < > | \\ @ # ~ ^", make it a term of a list of definitions:
+// "GREP_COLORS", "{,m}") and in its letters (none: a value such as "0"; capitals only: a
+// section title).
 void TextScanner::noteHeadingLetters() {
     const uint8_t first = uint8_t(yytext[0]);
     if (lineLead_ == LineLead::kStart)
         lineHigh_ = inPos_ - uint32_t(yyleng) == lineFrom_ &&
                     (isCapitalLetter(first) || isDigit(char(first)) || opensWord(char(first)));
-    if (!lineHigh_ || lineSmallLetters_) return;
+    if (!lineHigh_) return;
+    if (inPos_ - lineFrom_ > kShortLine || (first == '-' && yyleng > 1)) {
+        lineHigh_ = false;
+        return;
+    }
     for (int i = 0; i < yyleng; ++i) {
         const uint8_t c = uint8_t(yytext[i]);
         if (isCapitalLetter(c)) {
             if (lineCapitals_ < 2) ++lineCapitals_;
         } else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7) || c == 0x9A || c == 0x9C || c == 0x9E) {
             lineSmallLetters_ = true;
+        } else if (std::strchr("_${}=<>|\\@#~^", char(c)) && c != 0) {
+            lineHigh_ = false;
             return;
         }
     }
@@ -519,28 +549,22 @@ void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
         lineLead_ = LineLead::kAfterBullet;
     } else if (lead && (labelFound || isLabelWord(yytext, yyleng))) {
         lineLead_ = LineLead::kAfterLabel;
+        lineLabelled_ = true;
+    } else if (lineLead_ == LineLead::kAfterBullet && isDigit(first) && isListNumber(yytext, yyleng, false)) {
+        lineLead_ = LineLead::kAfterNumber;   // "\x95 3": the item's number
     } else {
         lineLead_ = LineLead::kInText;
+        lineHasText_ = true;
     }
     previousWordNames_ = !firstInBlock && (isCapitalLetter(uint8_t(first)) ||
                                            (yyleng == 1 && (first == 'y' || first == 'e' || first == '&')));
 }
 
-// A number of one to three digits in groups, with its final point ("1.", "12.", "2.3."),
-// first on its line, after a bullet or after a label.
+// A list number with its final point ("1.", "12.", "2.3."), first on a fresh line, after
+// a bullet or after a label.
 bool TextScanner::isListNumberAtLead() const {
     if (lineLead_ == LineLead::kInText || lineLead_ == LineLead::kAfterNumber || !lineIsFresh_) return false;
-    int digits = 0;
-    for (int i = 0; i < yyleng - 1; ++i) {
-        if (isDigit(yytext[i])) {
-            if (++digits > 3) return false;
-        } else if (yytext[i] == '.' && digits > 0) {
-            digits = 0;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0 && yytext[yyleng - 1] == '.';
+    return isListNumber(yytext, yyleng, true);
 }
 
 // The last word of the block's text so far ends in a mark or a hyphen (an
@@ -567,7 +591,7 @@ bool TextScanner::lastWordBinds(uint8_t next) const {
 // line of a letterhead. A term of a list of definitions ("-v, --verbose", "TMPDIR" set in
 // from the margin) is none.
 bool TextScanner::isHeadingLine() const {
-    return lineIsFresh_ && lineHigh_ && inPos_ - lineFrom_ <= kShortLine;
+    return lineIsFresh_ && lineHigh_ && (lineCapitals_ > 0 || lineSmallLetters_) && inPos_ - lineFrom_ <= kShortLine;
 }
 
 // A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.
@@ -577,10 +601,14 @@ bool TextScanner::isCapitalHeading() const { return isHeadingLine() && !lineSmal
 // sentence after a heading in capitals; before a capital, an opening mark, a digit or an
 // opening bracket it ends it after a bulleted line and after a heading; unless the line's
 // last word binds it to the next.
-bool TextScanner::lineEndEndsSentence(uint8_t next) const {
+bool TextScanner::lineEndEndsSentence() const {
+    const uint8_t next = uint8_t(yytext[yyleng - 1]);
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
     const bool opens = isCapitalLetter(next) || isDigit(char(next)) || opensWord(char(next));
-    const bool ends = isCapitalHeading() || (opens && lineEndMayEndSentence());
+    // A bullet or a number alone leads an item whose text is on the next line; a label and
+    // its number ("Art\xED" "culo 1.") are a heading.
+    const bool content = lineHasText_ || (lineLabelled_ && !bulletedLine_);
+    const bool ends = content && (isCapitalHeading() || (opens && lineEndMayEndSentence()));
     return ends && !lastWordBinds(next);
 }
 
@@ -588,6 +616,23 @@ int TextScanner::lineLeadLength() const {
     int length = lineEndLength();
     while (length < yyleng && std::strchr("\t \xA0", yytext[length]) && yytext[length] != '\0') ++length;
     return length;
+}
+
+// A line end before a bullet, a dash item, a list number or a lettered item ends the
+// sentence unless the line's last word binds it to the next ("fue de\n120. Luego").
+bool TextScanner::itemEndsLine() const { return !lastWordBinds(uint8_t(yytext[lineLeadLength()])); }
+
+// What a layout rule keeps of its match: the line end and the indent when the sentence
+// ends (the next line starts at its first byte), or the line end alone, one blank.
+int TextScanner::decideLineEnd(bool ends) {
+    lineEndEnds_ = ends;
+    return ends ? lineLeadLength() : lineEndLength();
+}
+
+int TextScanner::decidedLineEnd(ScanTarget &target) {
+    if (lineEndEnds_) return lineEndSentence(target);
+    blank();
+    return kKeepScanning;
 }
 
 // The line end and the blanks after it (the match, given back up to what starts the next

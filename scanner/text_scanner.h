@@ -278,10 +278,13 @@ private:
     bool lastWordBinds(uint8_t next) const;
     bool isHeadingLine() const;
     bool isCapitalHeading() const;
-    bool lineEndEndsSentence(uint8_t next) const;
+    bool lineEndEndsSentence() const;
+    bool itemEndsLine() const;
+    int decideLineEnd(bool ends);
+    int decidedLineEnd(ScanTarget &target);
     // The line is one whose end may end a sentence (lineEndEndsSentence decides by what follows).
     bool lineEndMayEndSentence() const {
-        return bulletedLine_ || lineLead_ == LineLead::kAfterNumber || isHeadingLine();
+        return bulletedLine_ || isHeadingLine();
     }
     // The bytes of the matched line end and of the blanks after it.
     int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
@@ -338,11 +341,16 @@ private:
     bool bulletedLine_ = false;
     bool lineIsFresh_ = true;
     uint32_t lineFrom_ = 0;
+    // What the layout rule that matched a line end decided (decideLineEnd).
+    bool lineEndEnds_ = false;
     // Of a fresh line: its first word stands at the margin and begins with a capital, a
     // digit or an opening mark; it holds small letters; its capitals, counted up to 2.
     bool lineHigh_ = false;
     bool lineSmallLetters_ = false;
     uint8_t lineCapitals_ = 0;
+    // The line holds a word past its bullet, label and number; it holds a label.
+    bool lineHasText_ = false;
+    bool lineLabelled_ = false;
     // The word before the current one is a name (a capital, not first in its block) or
     // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
     bool previousWordNames_ = false;
