@@ -179,10 +179,10 @@ void TextScanner::takeFastTokens() {
             // A word byte after the gap decides (the one-byte rules that follow the gap); the
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
             // which close the block. A dash or an opening bracket may begin a longer match
-            // that opens a sentence, and goes to the rules too.
-            // At the start of a line a bullet or a list number may begin an item.
+            // that opens a sentence, and a bullet, a digit or a small letter one that starts
+            // a list item; these go to the rules too, and so does all at the start of a line.
             uint16_t c = classOf(p);
-            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte)) || lineEndInGap_) return;
+            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte | kBullet)) || lineEndInGap_) return;
             if (!beginsNoLetteredItem(p, end)) return;
             bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;

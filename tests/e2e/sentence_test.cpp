@@ -102,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
     Split{"La reuni\xF3n\nse aplaz\xF3.", "La reuni\xF3n\nse aplaz\xF3."},
     Split{"Fin.\nNunca volvieron\nSeguimos.", "Fin. | Nunca volvieron | Seguimos."},
     Split{"Atentamente,\nLuis", "Atentamente, | Luis"},
+    // A heading in capitals ends before whatever follows; the terms of a list of
+    // definitions, set in or written as code or options, and a lone bullet or number are
+    // no headings.
+    Split{"NOMBRE\n       cat - concatena ficheros", "NOMBRE | cat - concatena ficheros"},
+    Split{"Fin.\n       TMPDIR\n              Directorio temporal.", "Fin. | TMPDIR\n              Directorio temporal."},
+    Split{"Fin.\n-v, --verbose\nMuestra todo.", "Fin. | -v, --verbose\nMuestra todo."},
+    Split{"Fin.\nGREP_COLORS\nControla el color.", "Fin. | GREP_COLORS\nControla el color."},
+    Split{"Fin.\n\n0\nLa unidad informa.", "Fin. | 0\nLa unidad informa."},
+    Split{"Fin.\n2.\nSi el programa falla.", "Fin. | 2.\nSi el programa falla."},
+    Split{"Art\xED" "culo 1.\n1. Espa\xF1" "a es un Estado.", "Art\xED" "culo 1. | 1. Espa\xF1" "a es un Estado."},
     // A TAB is a blank after a mark.
     Split{"No hay nada m\xE1s.\n\t\t-- \xC9mile Chartier", "No hay nada m\xE1s. | -- \xC9mile Chartier"},
     // A colon before a digit ends a sentence only at a line end.
