@@ -347,7 +347,10 @@ void TextScanner::wordEndingInMark() {
     }
     inPos_ += length;
     noteWordOnLine(label, firstInBlock);
-    if (number) lineLead_ = LineLead::kAfterNumber;
+    if (number) {
+        lineLead_ = LineLead::kAfterNumber;
+        numberedLine_ = true;
+    }
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
@@ -508,6 +511,7 @@ void TextScanner::startLine(bool fresh) {
     lineCapitals_ = 0;
     lineHasText_ = false;
     lineLabelled_ = false;
+    numberedLine_ = false;
 }
 
 // Whether a line may be a heading shows in its first word (at the margin, and a capital,
@@ -552,6 +556,7 @@ void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
         lineLabelled_ = true;
     } else if (lineLead_ == LineLead::kAfterBullet && isDigit(first) && isListNumber(yytext, yyleng, false)) {
         lineLead_ = LineLead::kAfterNumber;   // "\x95 3": the item's number
+        numberedLine_ = true;
     } else {
         lineLead_ = LineLead::kInText;
         lineHasText_ = true;
@@ -606,7 +611,7 @@ bool TextScanner::lineEndEndsSentence() const {
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
     const bool opens = isCapitalLetter(next) || isDigit(char(next)) || opensWord(char(next));
     // A bullet or a number alone leads an item whose text is on the next line; a label and
-    // its number ("Art\xED" "culo 1.") are a heading.
+    // its number ("Art. 1.") are a heading.
     const bool content = lineHasText_ || (lineLabelled_ && !bulletedLine_);
     const bool ends = content && (isCapitalHeading() || (opens && lineEndMayEndSentence()));
     return ends && !lastWordBinds(next);
@@ -619,8 +624,18 @@ int TextScanner::lineLeadLength() const {
 }
 
 // A line end before a bullet, a dash item, a list number or a lettered item ends the
-// sentence unless the line's last word binds it to the next ("fue de\n120. Luego").
-bool TextScanner::itemEndsLine() const { return !lastWordBinds(uint8_t(yytext[lineLeadLength()])); }
+// sentence unless the line's last word binds it to the next ("fue de\n120. Luego"). A
+// number or a letter other than the first of a list ("1.", "a)") starts an item only
+// after an item or a heading: in running text wrapped at the margin, "...se devuelve\n0.
+// En caso contrario" ends after the number, not before it.
+bool TextScanner::itemEndsLine() const {
+    const int lead = lineLeadLength();
+    const char c = yytext[lead];
+    const bool counted = isDigit(c) || (c >= 'a' && c <= 'z');
+    const bool first = c == 'a' || (c == '1' && !isDigit(yytext[lead + 1]));
+    if (counted && !first && !numberedLine_ && !bulletedLine_ && !isHeadingLine()) return false;
+    return !lastWordBinds(uint8_t(c));
+}
 
 // What a layout rule keeps of its match: the line end and the indent when the sentence
 // ends (the next line starts at its first byte), or the line end alone, one blank.

@@ -348,9 +348,11 @@ private:
     bool lineHigh_ = false;
     bool lineSmallLetters_ = false;
     uint8_t lineCapitals_ = 0;
-    // The line holds a word past its bullet, label and number; it holds a label.
+    // The line holds a word past its bullet, label and number; it holds a label; it began
+    // with a list number.
     bool lineHasText_ = false;
     bool lineLabelled_ = false;
+    bool numberedLine_ = false;
     // The word before the current one is a name (a capital, not first in its block) or
     // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
     bool previousWordNames_ = false;
