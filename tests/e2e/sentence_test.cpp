@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
     Split{"Tiene derecho a:\na) Votar.\nb) Hablar.", "Tiene derecho a: | a) Votar. | b) Hablar."},
     Split{"Requisitos\n\x96 Ser mayor\n\x96 Pagar", "Requisitos | \x96 Ser mayor | \x96 Pagar"},
     Split{"fue de\n120. Luego", "fue de\n120. | Luego"},
-    Split{"Si falla, se devuelve\n0. En otro caso, 1.", "Si falla, se devuelve\n0. | En otro caso, 1."},
+    Split{"Si es posible averiguar uno o los dos niveles de ejecuci\xF3n, se devuelve\n0. En otro caso, 1.",
+          "Si es posible averiguar uno o los dos niveles de ejecuci\xF3n, se devuelve\n0. | En otro caso, 1."},
+    Split{"una regla\n* ^Subject: hola", "una regla\n* ^Subject: hola"},
+    Split{"una regla\n* Otra m\xE1s", "una regla | * Otra m\xE1s"},
     // After a bulleted line, unless a small letter goes on with the item.
     Split{"\x95 Lleve el carnet\ny el seguro.\n\x95 Salga", "\x95 Lleve el carnet\ny el seguro. | \x95 Salga"},
     Split{"\x95 Pan\nAl final, caf\xE9.", "\x95 Pan | Al final, caf\xE9."},
