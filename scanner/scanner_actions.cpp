@@ -318,10 +318,9 @@ void TextScanner::appendWordText() {
 }
 
 void TextScanner::word() {
-    const bool firstInBlock = !hasText();
     if (uint32_t(yyleng) <= kLongestWord) appendWordText();
     inPos_ += uint32_t(yyleng);
-    noteWordOnLine(false, firstInBlock);
+    if (lineNeedsWords_) noteWordOnLine(LineWord::kText);
 }
 
 // A word ending in ! ? ; opens a decision; one ending in . or : does so unless it is an
@@ -329,7 +328,6 @@ void TextScanner::word() {
 void TextScanner::wordEndingInMark() {
     uint32_t length = uint32_t(yyleng);
     char mark = yytext[length - 1];
-    const bool firstInBlock = !hasText();
     bool label = false, number = false;
     if (length > kLongestWord) {
         enterSentenceEnd(mark);
@@ -346,11 +344,7 @@ void TextScanner::wordEndingInMark() {
         }
     }
     inPos_ += length;
-    noteWordOnLine(label, firstInBlock);
-    if (number) {
-        lineLead_ = LineLead::kAfterNumber;
-        numberedLine_ = true;
-    }
+    if (lineNeedsWords_) noteWordOnLine(label ? LineWord::kLabel : number ? LineWord::kNumber : LineWord::kText);
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
@@ -405,9 +399,10 @@ bool TextScanner::isAbbreviation() {
     int16_t first = 1;
     while (first <= length && opensWord(yytext[first - 1])) ++first;
     const bool found = findJoinedPieces(first, length) || findKey(yytext, first, length) || findLastInitial(length);
-    const uint8_t ends = (kAbbreviationEndsSentence | kAbbreviationBeforeRoman) |
-                         (previousWordNames_ ? kAbbreviationAfterName : 0);
-    const bool abbreviates = found && !(abbrevWork_.lastFlags & ends);
+    const uint8_t flags = abbrevWork_.lastFlags;
+    const bool ends = (flags & (kAbbreviationEndsSentence | kAbbreviationBeforeRoman)) ||
+                      ((flags & kAbbreviationAfterName) && previousWordNames());
+    const bool abbreviates = found && !ends;
     rememberPiece(abbreviates, first, length);
     return abbreviates;
 }
@@ -456,28 +451,39 @@ bool isBulletWord(const char *word, int length) {
     return true;
 }
 
-// Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
-bool isLabelWord(const char *word, int length) {
-    static const char *const kLabels[] = {
-        "Art\xED" "culo", "Cap\xED" "tulo", "Secci\xF3n", "T\xEDtulo", "Apartado", "Anexo", "Cl\xE1usula",
-        "Regla", "Paso", "Lecci\xF3n", "Tema", "Parte",
-    };
-    for (const char *label : kLabels)
-        if (std::strlen(label) == size_t(length) && std::memcmp(label, word, size_t(length)) == 0) return true;
+struct Word {
+    const char *text;
+    size_t length;
+};
+template <size_t N> constexpr Word word(const char (&text)[N]) { return {text, N - 1}; }
+
+bool isOneOf(const Word *words, size_t count, const char *text, size_t length) {
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].length == length && words[i].text[0] == text[0] && std::memcmp(words[i].text, text, length) == 0)
+            return true;
     return false;
+}
+
+// Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
+bool isLabelWord(const char *text, int length) {
+    static constexpr Word kLabels[] = {
+        word("Art\xED" "culo"), word("Cap\xED" "tulo"), word("Secci\xF3n"), word("T\xEDtulo"), word("Apartado"),
+        word("Anexo"), word("Cl\xE1usula"), word("Regla"), word("Paso"), word("Lecci\xF3n"), word("Tema"),
+        word("Parte"),
+    };
+    return isOneOf(kLabels, sizeof kLabels / sizeof kLabels[0], text, size_t(length));
 }
 
 // Words that bind a line to the next, so that it is no heading: articles, prepositions,
 // conjunctions ("Se vende piso en\nMadrid").
-bool isBindingWord(const char *word, size_t length) {
-    static const char *const kBinding[] = {
-        "a", "al", "ante", "con", "de", "del", "desde", "e", "el", "en", "entre", "hacia", "hasta", "la",
-        "las", "lo", "los", "ni", "o", "para", "pero", "por", "que", "se", "sin", "sobre", "su", "sus",
-        "u", "un", "una", "y",
+bool isBindingWord(const char *text, size_t length) {
+    static constexpr Word kBinding[] = {
+        word("a"), word("al"), word("ante"), word("con"), word("de"), word("del"), word("desde"), word("e"),
+        word("el"), word("en"), word("entre"), word("hacia"), word("hasta"), word("la"), word("las"), word("lo"),
+        word("los"), word("ni"), word("o"), word("para"), word("pero"), word("por"), word("que"), word("se"),
+        word("sin"), word("sobre"), word("su"), word("sus"), word("u"), word("un"), word("una"), word("y"),
     };
-    for (const char *binding : kBinding)
-        if (std::strlen(binding) == length && std::memcmp(binding, word, length) == 0) return true;
-    return false;
+    return isOneOf(kBinding, sizeof kBinding / sizeof kBinding[0], text, length);
 }
 
 // One to three digits in groups ("1", "12", "2.3"), and a final point where `pointed`.
@@ -508,10 +514,11 @@ void TextScanner::startLine(bool fresh) {
     lineFrom_ = inPos_;
     lineHigh_ = false;
     lineSmallLetters_ = false;
-    lineCapitals_ = 0;
+    lineCapitals_ = false;
     lineHasText_ = false;
     lineLabelled_ = false;
     numberedLine_ = false;
+    lineNeedsWords_ = true;
 }
 
 // Whether a line may be a heading shows in its first word (at the margin, and a capital,
@@ -525,44 +532,56 @@ void TextScanner::noteHeadingLetters() {
         lineHigh_ = inPos_ - uint32_t(yyleng) == lineFrom_ &&
                     (isCapitalLetter(first) || isDigit(char(first)) || opensWord(char(first)));
     if (!lineHigh_) return;
-    if (inPos_ - lineFrom_ > kShortLine || (first == '-' && yyleng > 1)) {
+    const uint16_t letters = wordLetters();
+    if (inPos_ - lineFrom_ > kShortLine || (first == '-' && yyleng > 1) || (letters & kWordHasCode)) {
         lineHigh_ = false;
         return;
     }
-    for (int i = 0; i < yyleng; ++i) {
-        const uint8_t c = uint8_t(yytext[i]);
-        if (isCapitalLetter(c)) {
-            if (lineCapitals_ < 2) ++lineCapitals_;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7) || c == 0x9A || c == 0x9C || c == 0x9E) {
-            lineSmallLetters_ = true;
-        } else if (std::strchr("_${}=<>|\\@#~^", char(c)) && c != 0) {
-            lineHigh_ = false;
-            return;
-        }
-    }
+    if (letters & kWordHasSmallLetter) lineSmallLetters_ = true;
+    if (letters & kWordHasCapital) lineCapitals_ = true;
 }
 
-// After each word of INITIAL: what now stands first on the line, and whether the word is
-// one that a company form after it ends ("P\xE9rez y C\xEDa.", "Norte Ltda.").
-void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
+// After a word of INITIAL that the line's layout still needs: what now stands first on
+// the line, and what its letters say of a heading. Once text stands on a line that can be
+// no heading, its further words need not be seen.
+void TextScanner::noteWordOnLine(LineWord kind) {
     const char first = yytext[0];
     if (lineIsFresh_) noteHeadingLetters();
+    lineNeedsWords_ = lineIsFresh_ && lineHigh_;
+    if (lineLead_ == LineLead::kInText) return;
+    lineNeedsWords_ = true;
     const bool lead = lineLead_ == LineLead::kStart || lineLead_ == LineLead::kAfterBullet;
     if (lineLead_ == LineLead::kStart && isBulletWord(yytext, yyleng)) {
         bulletedLine_ = true;
         lineLead_ = LineLead::kAfterBullet;
-    } else if (lead && (labelFound || isLabelWord(yytext, yyleng))) {
+    } else if (lead && (kind == LineWord::kLabel || isLabelWord(yytext, yyleng))) {
         lineLead_ = LineLead::kAfterLabel;
         lineLabelled_ = true;
-    } else if (lineLead_ == LineLead::kAfterBullet && isDigit(first) && isListNumber(yytext, yyleng, false)) {
-        lineLead_ = LineLead::kAfterNumber;   // "\x95 3": the item's number
+    } else if (kind == LineWord::kNumber ||
+               (lineLead_ == LineLead::kAfterBullet && isDigit(first) && isListNumber(yytext, yyleng, false))) {
+        lineLead_ = LineLead::kAfterNumber;   // "1.", "\x95 3": the item's number
         numberedLine_ = true;
     } else {
         lineLead_ = LineLead::kInText;
         lineHasText_ = true;
+        lineNeedsWords_ = lineIsFresh_ && lineHigh_;
     }
-    previousWordNames_ = !firstInBlock && (isCapitalLetter(uint8_t(first)) ||
-                                           (yyleng == 1 && (first == 'y' || first == 'e' || first == '&')));
+}
+
+// The word before the one just appended is a name (it has a capital and does not open the
+// block) or "y", "e", "&": a company form after it ends the name ("P\xE9rez y C\xEDa.",
+// "Garc\xEDa Hnos."), and one after anything else stands before a name ("la C\xEDa.
+// Telef\xF3nica"). Asked only of company forms, so it reads the block's text back.
+bool TextScanner::previousWordNames() const {
+    if (!hasText()) return false;
+    const char *from = outText_->text + outText_->readPos, *p = outText_->text + outText_->length;
+    while (p > from && p[-1] != ' ') --p;
+    while (p > from && p[-1] == ' ') --p;
+    const char *end = p;
+    while (p > from && p[-1] != ' ') --p;
+    if (p == end) return false;
+    if (end - p == 1 && (*p == 'y' || *p == 'e' || *p == '&')) return true;
+    return p > from && isCapitalLetter(uint8_t(*p));
 }
 
 // A list number with its final point ("1.", "12.", "2.3."), first on a fresh line, after
@@ -600,7 +619,9 @@ bool TextScanner::isHeadingLine() const {
 }
 
 // A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.
-bool TextScanner::isCapitalHeading() const { return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ >= 2; }
+bool TextScanner::isCapitalHeading() const {
+    return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ && inPos_ - lineFrom_ >= 2;
+}
 
 // A line end that no mark stands before, with `next` first on the next line: it ends the
 // sentence after a heading in capitals; before a capital, an opening mark, a digit or an

@@ -14,7 +14,7 @@ namespace {
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128, kBullet = 256
+    kGapByte = 128, kBullet = 256, kSmallLetter = 512, kAnyCapital = 1024, kCodeByte = 2048
 };
 
 struct ByteClasses {
@@ -53,6 +53,18 @@ struct ByteClasses {
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B}) of[c] |= kLongOpener;
         // BULLET: at the start of a line it begins a list item
         for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
+        // The letters and the bytes of code that tell a heading (scanner_actions.cpp): small
+        // letters a-z, s-caron, oe, z-caron, sharp s to y-diaeresis but the sign F7; the
+        // capitals of isCapitalLetter; _ $ { } = < > | \ @ # ~ ^.
+        range(0x61, 0x7A, kSmallLetter);
+        for (int c : {0x9A, 0x9C, 0x9E}) of[c] |= kSmallLetter;
+        range(0xDF, 0xFF, kSmallLetter);
+        of[0xF7] &= uint16_t(~kSmallLetter);
+        range(0x41, 0x5A, kAnyCapital);
+        for (int c : {0x8A, 0x8C, 0x9F}) of[c] |= kAnyCapital;
+        range(0xC0, 0xDE, kAnyCapital);
+        of[0xD7] &= uint16_t(~kAnyCapital);
+        for (int c : {0x5F, 0x24, 0x7B, 0x7D, 0x3D, 0x3C, 0x3E, 0x7C, 0x5C, 0x40, 0x23, 0x7E, 0x5E}) of[c] |= kCodeByte;
     }
 };
 constexpr ByteClasses kClasses;
@@ -102,6 +114,15 @@ void TextScanner::takeToken(char *start, uint32_t length) {
 // The held-back byte goes back in, as at the top of flex's loop.
 void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 
+uint16_t TextScanner::wordLetters() const {
+    uint16_t seen = 0;
+    if (tokenCapitalsKnown_) seen = tokenClasses_;
+    else
+        for (int i = 0; i < yyleng; ++i) seen |= classOf(yytext + i);
+    return uint16_t((seen & kSmallLetter ? kWordHasSmallLetter : 0) | (seen & kAnyCapital ? kWordHasCapital : 0) |
+                    (seen & kCodeByte ? kWordHasCode : 0));
+}
+
 void TextScanner::fastTokens() {
     takeFastTokens();
     // As flex keeps it between matches: the byte at the scan position.
@@ -140,6 +161,7 @@ void TextScanner::takeFastTokens() {
                 takeToken(p, length);
                 tokenCapitalsKnown_ = true;
                 tokenHasCapital_ = seen & kCapital;
+                tokenClasses_ = seen;
                 if (endsInMark) wordEndingInMark();
                 else word();
                 tokenCapitalsKnown_ = false;

@@ -272,7 +272,15 @@ private:
     // Where the line stands: nothing yet, a bullet, a label ("Art."), a list number, or text.
     enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kAfterNumber, kInText };
     void startLine(bool fresh);
-    void noteWordOnLine(bool labelFound, bool firstInBlock);
+    // A word as the layout sees it: text, a label found in the lexicon ("Art."), or the
+    // number of an item or an article.
+    enum class LineWord : uint8_t { kText, kLabel, kNumber };
+    void noteWordOnLine(LineWord kind);
+    bool previousWordNames() const;
+    // What the current word holds, for a heading (scanner_fast_path.cpp, which knows the
+    // byte classes): small letters, capitals, bytes of code.
+    enum : uint16_t { kWordHasSmallLetter = 1, kWordHasCapital = 2, kWordHasCode = 4 };
+    uint16_t wordLetters() const;
     bool isListNumberAtLead() const;
     void noteHeadingLetters();
     bool lastWordBinds(uint8_t next) const;
@@ -344,18 +352,17 @@ private:
     // What the layout rule that matched a line end decided (decideLineEnd).
     bool lineEndEnds_ = false;
     // Of a fresh line: its first word stands at the margin and begins with a capital, a
-    // digit or an opening mark; it holds small letters; its capitals, counted up to 2.
+    // digit or an opening mark; it holds small letters; it holds capitals.
     bool lineHigh_ = false;
     bool lineSmallLetters_ = false;
-    uint8_t lineCapitals_ = 0;
+    bool lineCapitals_ = false;
+    // The next word of the line matters to its layout (noteWordOnLine).
+    bool lineNeedsWords_ = true;
     // The line holds a word past its bullet, label and number; it holds a label; it began
     // with a list number.
     bool lineHasText_ = false;
     bool lineLabelled_ = false;
     bool numberedLine_ = false;
-    // The word before the current one is a name (a capital, not first in its block) or
-    // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
-    bool previousWordNames_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;
@@ -382,4 +389,6 @@ private:
     // ASCII capital stands in it (known only then).
     bool tokenCapitalsKnown_ = false;
     bool tokenHasCapital_ = false;
+    // ... and the byte classes of the word (scanner_fast_path.cpp), known then too.
+    uint16_t tokenClasses_ = 0;
 };

@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
     Split{"Fin.\nGREP_COLORS\nControla el color.", "Fin. | GREP_COLORS\nControla el color."},
     Split{"Fin.\n\n0\nLa unidad informa.", "Fin. | 0\nLa unidad informa."},
     Split{"Fin.\n2.\nSi el programa falla.", "Fin. | 2.\nSi el programa falla."},
+    Split{"Lista\n\x95 1.\nBusca ayuda.", "Lista | \x95 1.\nBusca ayuda."},
     Split{"Art\xED" "culo 1.\n1. Espa\xF1" "a es un Estado.", "Art\xED" "culo 1. | 1. Espa\xF1" "a es un Estado."},
     // A TAB is a blank after a mark.
     Split{"No hay nada m\xE1s.\n\t\t-- \xC9mile Chartier", "No hay nada m\xE1s. | -- \xC9mile Chartier"},
