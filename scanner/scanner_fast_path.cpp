@@ -169,12 +169,14 @@ void TextScanner::takeFastTokens() {
                 continue;
             }
             // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            // What may start a list item or a new sentence on the next line begins longer
-            // matches of the line layout, which the rules decide.
+            // A line end and the first byte of the next line are a match of the line layout,
+            // which the rules take where it may end a sentence: after a line whose end may
+            // end one, or before what may begin a list item (a bullet, a dash, a digit, a
+            // small letter before ")").
             const bool lineEnd = !(first & kBlankByte);
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
-            if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
+            if (lineEnd && (classOf(p + length) & (kDigitByte | kLongOpener | kBullet))) return;
             if (lineEnd && (!beginsNoLetteredItem(p + length, end) || lineEndMayEndSentence())) return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
