@@ -437,10 +437,6 @@ void TextScanner::blank() {
 
 namespace {
 
-// Lines at most this long, in input bytes from their start to their line end, may be
-// headings.
-constexpr uint32_t kShortLine = 60;
-
 // A bullet or a dash item standing alone as a word: * (2A), the bullet 95, the en and em
 // dashes 96 97, the middle dot B7, and runs of up to three hyphens.
 bool isBulletWord(const char *word, int length) {
@@ -466,6 +462,7 @@ bool isOneOf(const Word *words, size_t count, const char *text, size_t length) {
 
 // Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
 bool isLabelWord(const char *text, int length) {
+    if (length < 4 || length > 9 || !std::strchr("ACLPRST", text[0])) return false;
     static constexpr Word kLabels[] = {
         word("Art\xED" "culo"), word("Cap\xED" "tulo"), word("Secci\xF3n"), word("T\xEDtulo"), word("Apartado"),
         word("Anexo"), word("Cl\xE1usula"), word("Regla"), word("Paso"), word("Lecci\xF3n"), word("Tema"),
@@ -608,14 +605,6 @@ bool TextScanner::lastWordBinds(uint8_t next) const {
     if (std::strchr("-.:;!?\x85", end[-1])) return true;
     if (end[-1] == ',') return !beforeCapital;
     return isBindingWord(word, size_t(end - word));
-}
-
-// A short line at the margin that starts its paragraph or follows a sentence end at a line
-// end, and begins with a capital, a digit or an opening mark: a heading, a headline, a
-// line of a letterhead. A term of a list of definitions ("-v, --verbose", "TMPDIR" set in
-// from the margin) is none.
-bool TextScanner::isHeadingLine() const {
-    return lineIsFresh_ && lineHigh_ && (lineCapitals_ > 0 || lineSmallLetters_) && inPos_ - lineFrom_ <= kShortLine;
 }
 
 // A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.

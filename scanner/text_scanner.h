@@ -33,6 +33,9 @@ constexpr int kScanBlockEndedLine = 2;  // ... by a blank line, a line end in te
 // What an action that may end the block answers when it did not.
 constexpr int kKeepScanning = -100;
 
+// Lines at most this long, in input bytes from their start to their line end, may be
+// headings.
+constexpr uint32_t kShortLine = 60;
 // Words longer than this are dropped: they are never looked up, so that a word with the
 // bytes a look-up restores around its reply stays far below the reply area.
 constexpr uint32_t kLongestWord = 256;
@@ -284,7 +287,13 @@ private:
     bool isListNumberAtLead() const;
     void noteHeadingLetters();
     bool lastWordBinds(uint8_t next) const;
-    bool isHeadingLine() const;
+    // A short line at the margin that starts its paragraph or follows a sentence end at a
+    // line end, and begins with a capital, a digit or an opening mark: a heading, a
+    // headline, a line of a letterhead. A term of a list of definitions ("-v, --verbose",
+    // "TMPDIR" set in from the margin) is none. Asked at every line end, so inline.
+    bool isHeadingLine() const {
+        return lineIsFresh_ && lineHigh_ && (lineCapitals_ || lineSmallLetters_) && inPos_ - lineFrom_ <= kShortLine;
+    }
     bool isCapitalHeading() const;
     bool lineEndEndsSentence() const;
     bool itemEndsLine() const;
