@@ -440,7 +440,12 @@ namespace {
 // A bullet or a dash item standing alone as a word: * (2A), the bullet 95, the en and em
 // dashes 96 97, the middle dot B7, and runs of up to three hyphens.
 bool isBulletWord(const char *word, int length) {
-    if (length == 1) return std::strchr("*-\x95\x96\x97\xB7", word[0]) != nullptr;
+    if (length == 1) {
+        switch (static_cast<unsigned char>(word[0])) {
+        case '*': case '-': case 0x95: case 0x96: case 0x97: case 0xB7: return true;
+        default: return false;
+        }
+    }
     if (length > 3) return false;
     for (int i = 0; i < length; ++i)
         if (word[i] != '-') return false;
@@ -462,7 +467,11 @@ bool isOneOf(const Word *words, size_t count, const char *text, size_t length) {
 
 // Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
 bool isLabelWord(const char *text, int length) {
-    if (length < 4 || length > 9 || !std::strchr("ACLPRST", text[0])) return false;
+    if (length < 4 || length > 9) return false;
+    switch (text[0]) {
+    case 'A': case 'C': case 'L': case 'P': case 'R': case 'S': case 'T': break;
+    default: return false;
+    }
     static constexpr Word kLabels[] = {
         word("Art\xED" "culo"), word("Cap\xED" "tulo"), word("Secci\xF3n"), word("T\xEDtulo"), word("Apartado"),
         word("Anexo"), word("Cl\xE1usula"), word("Regla"), word("Paso"), word("Lecci\xF3n"), word("Tema"),

@@ -14,7 +14,11 @@ namespace {
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128, kBullet = 256, kSmallLetter = 512, kAnyCapital = 1024, kCodeByte = 2048
+    kGapByte = 128, kBullet = 256,
+    // What tells a heading, as TextScanner::wordLetters reads it (text_scanner.h)
+    kSmallLetter = kWordHasSmallLetter << kWordLettersShift,
+    kAnyCapital = kWordHasCapital << kWordLettersShift,
+    kCodeByte = kWordHasCode << kWordLettersShift
 };
 
 struct ByteClasses {
@@ -114,13 +118,10 @@ void TextScanner::takeToken(char *start, uint32_t length) {
 // The held-back byte goes back in, as at the top of flex's loop.
 void TextScanner::untakeToken() { *yy_c_buf_p = yy_hold_char; }
 
-uint16_t TextScanner::wordLetters() const {
+uint16_t TextScanner::wordLettersByByte() const {
     uint16_t seen = 0;
-    if (tokenCapitalsKnown_) seen = tokenClasses_;
-    else
-        for (int i = 0; i < yyleng; ++i) seen |= classOf(yytext + i);
-    return uint16_t((seen & kSmallLetter ? kWordHasSmallLetter : 0) | (seen & kAnyCapital ? kWordHasCapital : 0) |
-                    (seen & kCodeByte ? kWordHasCode : 0));
+    for (int i = 0; i < yyleng; ++i) seen |= classOf(yytext + i);
+    return uint16_t((seen >> kWordLettersShift) & 7);
 }
 
 void TextScanner::fastTokens() {
@@ -177,7 +178,11 @@ void TextScanner::takeFastTokens() {
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
             if (lineEnd && (classOf(p + length) & (kDigitByte | kLongOpener | kBullet))) return;
-            if (lineEnd && (!beginsNoLetteredItem(p + length, end) || lineEndMayEndSentence())) return;
+            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
+            // After a heading or a bulleted line only a small letter goes on with the
+            // sentence, and not even that after a heading in capitals.
+            if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
+                return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);

@@ -36,6 +36,11 @@ constexpr int kKeepScanning = -100;
 // Lines at most this long, in input bytes from their start to their line end, may be
 // headings.
 constexpr uint32_t kShortLine = 60;
+// What a word holds that tells a heading: small letters, capitals, bytes of code. The fast
+// path's byte classes (scanner_fast_path.cpp) hold the same bits shifted up by
+// kWordLettersShift.
+constexpr uint16_t kWordHasSmallLetter = 1, kWordHasCapital = 2, kWordHasCode = 4;
+constexpr int kWordLettersShift = 9;
 // Words longer than this are dropped: they are never looked up, so that a word with the
 // bytes a look-up restores around its reply stays far below the reply area.
 constexpr uint32_t kLongestWord = 256;
@@ -280,10 +285,12 @@ private:
     enum class LineWord : uint8_t { kText, kLabel, kNumber };
     void noteWordOnLine(LineWord kind);
     bool previousWordNames() const;
-    // What the current word holds, for a heading (scanner_fast_path.cpp, which knows the
-    // byte classes): small letters, capitals, bytes of code.
-    enum : uint16_t { kWordHasSmallLetter = 1, kWordHasCapital = 2, kWordHasCode = 4 };
-    uint16_t wordLetters() const;
+    // What the current word holds, for a heading (kWordHas...): from the fast path's byte
+    // classes when it took the word, else byte by byte.
+    uint16_t wordLetters() const {
+        return tokenCapitalsKnown_ ? uint16_t((tokenClasses_ >> kWordLettersShift) & 7) : wordLettersByByte();
+    }
+    uint16_t wordLettersByByte() const;
     bool isListNumberAtLead() const;
     void noteHeadingLetters();
     bool lastWordBinds(uint8_t next) const;
