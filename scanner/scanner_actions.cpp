@@ -330,10 +330,9 @@ void TextScanner::appendWordText() {
 }
 
 void TextScanner::word() {
-    const bool firstInBlock = !hasText();
     if (uint32_t(yyleng) <= kLongestWord) appendWordText();
     inPos_ += uint32_t(yyleng);
-    noteWordOnLine(false, firstInBlock);
+    if (lineNeedsWords_) noteWordOnLine(LineWord::kText);
 }
 
 // A word ending in ! ? ; opens a decision; one ending in . or : does so unless it is an
@@ -341,7 +340,6 @@ void TextScanner::word() {
 void TextScanner::wordEndingInMark() {
     uint32_t length = uint32_t(yyleng);
     char mark = yytext[length - 1];
-    const bool firstInBlock = !hasText();
     bool label = false, number = false;
     if (length > kLongestWord) {
         enterSentenceEnd(mark);
@@ -358,8 +356,7 @@ void TextScanner::wordEndingInMark() {
         }
     }
     inPos_ += length;
-    noteWordOnLine(label, firstInBlock);
-    if (number) lineLead_ = LineLead::kAfterNumber;
+    if (lineNeedsWords_) noteWordOnLine(label ? LineWord::kLabel : number ? LineWord::kNumber : LineWord::kText);
 }
 
 // What may stand before a word without being part of it: quotes of every kind, opening
@@ -414,9 +411,10 @@ bool TextScanner::isAbbreviation() {
     int16_t first = 1;
     while (first <= length && opensWord(yytext[first - 1])) ++first;
     const bool found = findJoinedPieces(first, length) || findKey(yytext, first, length) || findLastInitial(length);
-    const uint8_t ends = (kAbbreviationEndsSentence | kAbbreviationBeforeRoman) |
-                         (previousWordNames_ ? kAbbreviationAfterName : 0);
-    const bool abbreviates = found && !(abbrevWork_.lastFlags & ends);
+    const uint8_t flags = abbrevWork_.lastFlags;
+    const bool ends = (flags & (kAbbreviationEndsSentence | kAbbreviationBeforeRoman)) ||
+                      ((flags & kAbbreviationAfterName) && previousWordNames());
+    const bool abbreviates = found && !ends;
     rememberPiece(abbreviates, first, length);
     return abbreviates;
 }
@@ -451,42 +449,78 @@ void TextScanner::blank() {
 
 namespace {
 
-// Lines at most this long, in input bytes from their start to their line end, may be
-// headings.
-constexpr uint32_t kShortLine = 60;
-
 // A bullet or a dash item standing alone as a word: * (2A), the bullet 95, the en and em
 // dashes 96 97, the middle dot B7, and runs of up to three hyphens.
 bool isBulletWord(const char *word, int length) {
-    if (length == 1) return std::strchr("*-\x95\x96\x97\xB7", word[0]) != nullptr;
+    if (length == 1) {
+        switch (static_cast<unsigned char>(word[0])) {
+        case '*': case '-': case 0x95: case 0x96: case 0x97: case 0xB7: return true;
+        default: return false;
+        }
+    }
     if (length > 3) return false;
     for (int i = 0; i < length; ++i)
         if (word[i] != '-') return false;
     return true;
 }
 
-// Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
-bool isLabelWord(const char *word, int length) {
-    static const char *const kLabels[] = {
-        "Art\xED" "culo", "Cap\xED" "tulo", "Secci\xF3n", "T\xEDtulo", "Apartado", "Anexo", "Cl\xE1usula",
-        "Regla", "Paso", "Lecci\xF3n", "Tema", "Parte",
-    };
-    for (const char *label : kLabels)
-        if (std::strlen(label) == size_t(length) && std::memcmp(label, word, size_t(length)) == 0) return true;
+struct Word {
+    const char *text;
+    size_t length;
+};
+template <size_t N> constexpr Word word(const char (&text)[N]) { return {text, N - 1}; }
+
+bool isOneOf(const Word *words, size_t count, const char *text, size_t length) {
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].length == length && words[i].text[0] == text[0] && std::memcmp(words[i].text, text, length) == 0)
+            return true;
     return false;
+}
+
+// Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
+bool isLabelWord(const char *text, int length) {
+    if (length < 4 || length > 9) return false;
+    switch (text[0]) {
+    case 'A': case 'C': case 'L': case 'P': case 'R': case 'S': case 'T': break;
+    default: return false;
+    }
+    static constexpr Word kLabels[] = {
+        word("Art\xED" "culo"), word("Cap\xED" "tulo"), word("Secci\xF3n"), word("T\xEDtulo"), word("Apartado"),
+        word("Anexo"), word("Cl\xE1usula"), word("Regla"), word("Paso"), word("Lecci\xF3n"), word("Tema"),
+        word("Parte"),
+    };
+    return isOneOf(kLabels, sizeof kLabels / sizeof kLabels[0], text, size_t(length));
 }
 
 // Words that bind a line to the next, so that it is no heading: articles, prepositions,
 // conjunctions ("Se vende piso en\nMadrid").
-bool isBindingWord(const char *word, size_t length) {
-    static const char *const kBinding[] = {
-        "a", "al", "ante", "con", "de", "del", "desde", "e", "el", "en", "entre", "hacia", "hasta", "la",
-        "las", "lo", "los", "ni", "o", "para", "pero", "por", "que", "se", "sin", "sobre", "su", "sus",
-        "u", "un", "una", "y",
+bool isBindingWord(const char *text, size_t length) {
+    static constexpr Word kBinding[] = {
+        word("a"), word("al"), word("ante"), word("con"), word("de"), word("del"), word("desde"), word("e"),
+        word("el"), word("en"), word("entre"), word("hacia"), word("hasta"), word("la"), word("las"), word("lo"),
+        word("los"), word("ni"), word("o"), word("para"), word("pero"), word("por"), word("que"), word("se"),
+        word("sin"), word("sobre"), word("su"), word("sus"), word("u"), word("un"), word("una"), word("y"),
     };
-    for (const char *binding : kBinding)
-        if (std::strlen(binding) == length && std::memcmp(binding, word, length) == 0) return true;
-    return false;
+    return isOneOf(kBinding, sizeof kBinding / sizeof kBinding[0], text, length);
+}
+
+// One to three digits in groups ("1", "12", "2.3"), and a final point where `pointed`.
+bool isListNumber(const char *word, int length, bool pointed) {
+    if (pointed) {
+        if (length < 2 || word[length - 1] != '.') return false;
+        --length;
+    }
+    int digits = 0;
+    for (int i = 0; i < length; ++i) {
+        if (isDigit(word[i])) {
+            if (++digits > 3) return false;
+        } else if (word[i] == '.' && digits > 0) {
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
 }
 
 }  // namespace
@@ -498,61 +532,81 @@ void TextScanner::startLine(bool fresh) {
     lineFrom_ = inPos_;
     lineHigh_ = false;
     lineSmallLetters_ = false;
-    lineCapitals_ = 0;
+    lineCapitals_ = false;
+    lineHasText_ = false;
+    lineLabelled_ = false;
+    numberedLine_ = false;
+    lineNeedsWords_ = true;
 }
 
 // Whether a line may be a heading shows in its first word (at the margin, and a capital,
-// a digit or an opening mark first) and in its letters (capitals only: a section title).
+// a digit or an opening mark first), in its words (an option such as "-nt" or the bytes
+// of code, "_ $ { } = < > | \\ @ # ~ ^", make it a term of a list of definitions:
+// "GREP_COLORS", "{,m}") and in its letters (none: a value such as "0"; capitals only: a
+// section title).
 void TextScanner::noteHeadingLetters() {
     const uint8_t first = uint8_t(yytext[0]);
     if (lineLead_ == LineLead::kStart)
         lineHigh_ = inPos_ - uint32_t(yyleng) == lineFrom_ &&
                     (isCapitalLetter(first) || isDigit(char(first)) || opensWord(char(first)));
-    if (!lineHigh_ || lineSmallLetters_) return;
-    for (int i = 0; i < yyleng; ++i) {
-        const uint8_t c = uint8_t(yytext[i]);
-        if (isCapitalLetter(c)) {
-            if (lineCapitals_ < 2) ++lineCapitals_;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7) || c == 0x9A || c == 0x9C || c == 0x9E) {
-            lineSmallLetters_ = true;
-            return;
-        }
+    if (!lineHigh_) return;
+    const uint16_t letters = wordLetters();
+    if (inPos_ - lineFrom_ > kShortLine || (first == '-' && yyleng > 1) || (letters & kWordHasCode)) {
+        lineHigh_ = false;
+        return;
     }
+    if (letters & kWordHasSmallLetter) lineSmallLetters_ = true;
+    if (letters & kWordHasCapital) lineCapitals_ = true;
 }
 
-// After each word of INITIAL: what now stands first on the line, and whether the word is
-// one that a company form after it ends ("P\xE9rez y C\xEDa.", "Norte Ltda.").
-void TextScanner::noteWordOnLine(bool labelFound, bool firstInBlock) {
+// After a word of INITIAL that the line's layout still needs: what now stands first on
+// the line, and what its letters say of a heading. Once text stands on a line that can be
+// no heading, its further words need not be seen.
+void TextScanner::noteWordOnLine(LineWord kind) {
     const char first = yytext[0];
     if (lineIsFresh_) noteHeadingLetters();
+    lineNeedsWords_ = lineIsFresh_ && lineHigh_;
+    if (lineLead_ == LineLead::kInText) return;
+    lineNeedsWords_ = true;
     const bool lead = lineLead_ == LineLead::kStart || lineLead_ == LineLead::kAfterBullet;
     if (lineLead_ == LineLead::kStart && isBulletWord(yytext, yyleng)) {
         bulletedLine_ = true;
         lineLead_ = LineLead::kAfterBullet;
-    } else if (lead && (labelFound || isLabelWord(yytext, yyleng))) {
+    } else if (lead && (kind == LineWord::kLabel || isLabelWord(yytext, yyleng))) {
         lineLead_ = LineLead::kAfterLabel;
+        lineLabelled_ = true;
+    } else if (kind == LineWord::kNumber ||
+               (lineLead_ == LineLead::kAfterBullet && isDigit(first) && isListNumber(yytext, yyleng, false))) {
+        lineLead_ = LineLead::kAfterNumber;   // "1.", "\x95 3": the item's number
+        numberedLine_ = true;
     } else {
         lineLead_ = LineLead::kInText;
+        lineHasText_ = true;
+        lineNeedsWords_ = lineIsFresh_ && lineHigh_;
     }
-    previousWordNames_ = !firstInBlock && (isCapitalLetter(uint8_t(first)) ||
-                                           (yyleng == 1 && (first == 'y' || first == 'e' || first == '&')));
 }
 
-// A number of one to three digits in groups, with its final point ("1.", "12.", "2.3."),
-// first on its line, after a bullet or after a label.
+// The word before the one just appended is a name (it has a capital and does not open the
+// block) or "y", "e", "&": a company form after it ends the name ("P\xE9rez y C\xEDa.",
+// "Garc\xEDa Hnos."), and one after anything else stands before a name ("la C\xEDa.
+// Telef\xF3nica"). Asked only of company forms, so it reads the block's text back.
+bool TextScanner::previousWordNames() const {
+    if (!hasText()) return false;
+    const char *from = outText_->text + outText_->readPos, *p = outText_->text + outText_->length;
+    while (p > from && p[-1] != ' ') --p;
+    while (p > from && p[-1] == ' ') --p;
+    const char *end = p;
+    while (p > from && p[-1] != ' ') --p;
+    if (p == end) return false;
+    if (end - p == 1 && (*p == 'y' || *p == 'e' || *p == '&')) return true;
+    return p > from && isCapitalLetter(uint8_t(*p));
+}
+
+// A list number with its final point ("1.", "12.", "2.3."), first on a fresh line, after
+// a bullet or after a label.
 bool TextScanner::isListNumberAtLead() const {
     if (lineLead_ == LineLead::kInText || lineLead_ == LineLead::kAfterNumber || !lineIsFresh_) return false;
-    int digits = 0;
-    for (int i = 0; i < yyleng - 1; ++i) {
-        if (isDigit(yytext[i])) {
-            if (++digits > 3) return false;
-        } else if (yytext[i] == '.' && digits > 0) {
-            digits = 0;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0 && yytext[yyleng - 1] == '.';
+    return isListNumber(yytext, yyleng, true);
 }
 
 // The last word of the block's text so far ends in a mark or a hyphen (an
@@ -574,25 +628,23 @@ bool TextScanner::lastWordBinds(uint8_t next) const {
     return isBindingWord(word, size_t(end - word));
 }
 
-// A short line at the margin that starts its paragraph or follows a sentence end at a line
-// end, and begins with a capital, a digit or an opening mark: a heading, a headline, a
-// line of a letterhead. A term of a list of definitions ("-v, --verbose", "TMPDIR" set in
-// from the margin) is none.
-bool TextScanner::isHeadingLine() const {
-    return lineIsFresh_ && lineHigh_ && inPos_ - lineFrom_ <= kShortLine;
-}
-
 // A heading in capitals only ("DESCRIPCI\xD3N"), which ends before whatever follows it.
-bool TextScanner::isCapitalHeading() const { return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ >= 2; }
+bool TextScanner::isCapitalHeading() const {
+    return isHeadingLine() && !lineSmallLetters_ && lineCapitals_ && inPos_ - lineFrom_ >= 2;
+}
 
 // A line end that no mark stands before, with `next` first on the next line: it ends the
 // sentence after a heading in capitals; before a capital, an opening mark, a digit or an
 // opening bracket it ends it after a bulleted line and after a heading; unless the line's
 // last word binds it to the next.
-bool TextScanner::lineEndEndsSentence(uint8_t next) const {
+bool TextScanner::lineEndEndsSentence() const {
+    const uint8_t next = uint8_t(yytext[yyleng - 1]);
     if (lineLead_ == LineLead::kStart || !hasText()) return false;
     const bool opens = isCapitalLetter(next) || isDigit(char(next)) || opensWord(char(next));
-    const bool ends = isCapitalHeading() || (opens && lineEndMayEndSentence());
+    // A bullet or a number alone leads an item whose text is on the next line; a label and
+    // its number ("Art. 1.") are a heading.
+    const bool content = lineHasText_ || (lineLabelled_ && !bulletedLine_);
+    const bool ends = content && (isCapitalHeading() || (opens && lineEndMayEndSentence()));
     return ends && !lastWordBinds(next);
 }
 
@@ -600,6 +652,33 @@ int TextScanner::lineLeadLength() const {
     int length = lineEndLength();
     while (length < yyleng && std::strchr("\t \xA0", yytext[length]) && yytext[length] != '\0') ++length;
     return length;
+}
+
+// A line end before a bullet, a dash item, a list number or a lettered item ends the
+// sentence unless the line's last word binds it to the next ("fue de\n120. Luego"). A
+// number or a letter other than the first of a list ("1.", "a)") starts an item only
+// after an item or a heading: in running text wrapped at the margin, "...se devuelve\n0.
+// En caso contrario" ends after the number, not before it.
+bool TextScanner::itemEndsLine() const {
+    const int lead = lineLeadLength();
+    const char c = yytext[lead];
+    const bool counted = isDigit(c) || (c >= 'a' && c <= 'z');
+    const bool first = c == 'a' || (c == '1' && !isDigit(yytext[lead + 1]));
+    if (counted && !first && !numberedLine_ && !bulletedLine_ && !isHeadingLine()) return false;
+    return !lastWordBinds(uint8_t(c));
+}
+
+// What a layout rule keeps of its match: the line end and the indent when the sentence
+// ends (the next line starts at its first byte), or the line end alone, one blank.
+int TextScanner::decideLineEnd(bool ends) {
+    lineEndEnds_ = ends;
+    return ends ? lineLeadLength() : lineEndLength();
+}
+
+int TextScanner::decidedLineEnd(ScanTarget &target) {
+    if (lineEndEnds_) return lineEndSentence(target);
+    blank();
+    return kKeepScanning;
 }
 
 // The line end and the blanks after it (the match, given back up to what starts the next

@@ -15,7 +15,11 @@ namespace {
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128, kBullet = 256
+    kGapByte = 128, kBullet = 256,
+    // What tells a heading, as TextScanner::wordLetters reads it (text_scanner.h)
+    kSmallLetter = kWordHasSmallLetter << kWordLettersShift,
+    kAnyCapital = kWordHasCapital << kWordLettersShift,
+    kCodeByte = kWordHasCode << kWordLettersShift
 };
 
 struct ByteClasses {
@@ -55,6 +59,18 @@ struct ByteClasses {
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
         // BULLET: at the start of a line it begins a list item
         for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
+        // The letters and the bytes of code that tell a heading (scanner_actions.cpp): small
+        // letters a-z, s-caron, oe, z-caron, sharp s to y-diaeresis but the sign F7; the
+        // capitals of isCapitalLetter; _ $ { } = < > | \ @ # ~ ^.
+        range(0x61, 0x7A, kSmallLetter);
+        for (int c : {0x9A, 0x9C, 0x9E}) of[c] |= kSmallLetter;
+        range(0xDF, 0xFF, kSmallLetter);
+        of[0xF7] &= uint16_t(~kSmallLetter);
+        range(0x41, 0x5A, kAnyCapital);
+        for (int c : {0x8A, 0x8C, 0x9F}) of[c] |= kAnyCapital;
+        range(0xC0, 0xDE, kAnyCapital);
+        of[0xD7] &= uint16_t(~kAnyCapital);
+        for (int c : {0x5F, 0x24, 0x7B, 0x7D, 0x3D, 0x3C, 0x3E, 0x7C, 0x5C, 0x40, 0x23, 0x7E, 0x5E}) of[c] |= kCodeByte;
     }
 };
 constexpr ByteClasses kClasses;
@@ -131,6 +147,12 @@ bool TextScanner::walkRunsOn(const char *end) {
     return true;
 }
 
+uint16_t TextScanner::wordLettersByByte() const {
+    uint16_t seen = 0;
+    for (int i = 0; i < yyleng; ++i) seen |= classOf(yytext + i);
+    return uint16_t((seen >> kWordLettersShift) & 7);
+}
+
 void TextScanner::fastTokens() {
     takeFastTokens();
     // As flex keeps it between matches: the byte at the scan position.
@@ -171,6 +193,7 @@ void TextScanner::takeFastTokens() {
                 takeToken(p, length);
                 tokenCapitalsKnown_ = true;
                 tokenHasCapital_ = seen & kCapital;
+                tokenClasses_ = seen;
                 if (endsInMark) wordEndingInMark();
                 else word();
                 tokenCapitalsKnown_ = false;
@@ -178,13 +201,19 @@ void TextScanner::takeFastTokens() {
                 continue;
             }
             // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            // What may start a list item or a new sentence on the next line begins longer
-            // matches of the line layout, which the rules decide.
+            // A line end and the first byte of the next line are a match of the line layout,
+            // which the rules take where it may end a sentence: after a line whose end may
+            // end one, or before what may begin a list item (a bullet, a dash, a digit, a
+            // small letter before ")").
             const bool lineEnd = !(first & kBlankByte);
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
-            if (lineEnd && (classOf(p + length) & (kOpenByte | kDigitByte | kLongOpener | kBullet))) return;
-            if (lineEnd && (!beginsNoLetteredItem(p + length, end) || lineEndMayEndSentence())) return;
+            if (lineEnd && (classOf(p + length) & (kDigitByte | kLongOpener | kBullet))) return;
+            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
+            // After a heading or a bulleted line only a small letter goes on with the
+            // sentence, and not even that after a heading in capitals.
+            if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
+                return;
             if (blockIsFullFor(1)) return;
             // blank() without its look for a run of blanks after it: a word byte follows.
             oneBlank(length);
@@ -211,10 +240,11 @@ void TextScanner::takeFastTokens() {
             // A word byte after the gap decides (the one-byte rules that follow the gap); the
             // verdict "no sentence end" is taken here, a sentence end is left to the rules,
             // which close the block. A dash, an opening bracket or a Roman numeral may begin
-            // a longer match, and goes to the rules too: they read on before they decide.
-            // At the start of a line a bullet or a list number may begin an item.
+            // a longer match that opens a sentence, and a bullet, a digit or a small letter one
+            // that starts a list item; these go to the rules too, and so does all at the start
+            // of a line.
             uint16_t c = classOf(p);
-            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte)) || lineEndInGap_) return;
+            if (!(c & kWordByte) || (c & (kLongOpener | kDigitByte | kBullet)) || lineEndInGap_) return;
             if (!beginsNoLetteredItem(p, end)) return;
             bool ends = colonStop_ ? (c & kDigitByte) && digitEndsSentence() : (c & kOpenByte) != 0;
             if (ends) return;

@@ -35,6 +35,14 @@ constexpr int kScanBlockEndedLine = 2;  // ... by a blank line, a line end in te
 // What an action that may end the block answers when it did not.
 constexpr int kKeepScanning = -100;
 
+// Lines at most this long, in input bytes from their start to their line end, may be
+// headings.
+constexpr uint32_t kShortLine = 60;
+// What a word holds that tells a heading: small letters, capitals, bytes of code. The fast
+// path's byte classes (scanner_fast_path.cpp) hold the same bits shifted up by
+// kWordLettersShift.
+constexpr uint16_t kWordHasSmallLetter = 1, kWordHasCapital = 2, kWordHasCode = 4;
+constexpr int kWordLettersShift = 9;
 // Words longer than this are dropped: they are never looked up, so that a word with the
 // bytes a look-up restores around its reply stays far below the reply area.
 constexpr uint32_t kLongestWord = 256;
@@ -282,16 +290,35 @@ private:
     // Where the line stands: nothing yet, a bullet, a label ("Art."), a list number, or text.
     enum class LineLead : uint8_t { kStart, kAfterBullet, kAfterLabel, kAfterNumber, kInText };
     void startLine(bool fresh);
-    void noteWordOnLine(bool labelFound, bool firstInBlock);
+    // A word as the layout sees it: text, a label found in the lexicon ("Art."), or the
+    // number of an item or an article.
+    enum class LineWord : uint8_t { kText, kLabel, kNumber };
+    void noteWordOnLine(LineWord kind);
+    bool previousWordNames() const;
+    // What the current word holds, for a heading (kWordHas...): from the fast path's byte
+    // classes when it took the word, else byte by byte.
+    uint16_t wordLetters() const {
+        return tokenCapitalsKnown_ ? uint16_t((tokenClasses_ >> kWordLettersShift) & 7) : wordLettersByByte();
+    }
+    uint16_t wordLettersByByte() const;
     bool isListNumberAtLead() const;
     void noteHeadingLetters();
     bool lastWordBinds(uint8_t next) const;
-    bool isHeadingLine() const;
+    // A short line at the margin that starts its paragraph or follows a sentence end at a
+    // line end, and begins with a capital, a digit or an opening mark: a heading, a
+    // headline, a line of a letterhead. A term of a list of definitions ("-v, --verbose",
+    // "TMPDIR" set in from the margin) is none. Asked at every line end, so inline.
+    bool isHeadingLine() const {
+        return lineIsFresh_ && lineHigh_ && (lineCapitals_ || lineSmallLetters_) && inPos_ - lineFrom_ <= kShortLine;
+    }
     bool isCapitalHeading() const;
-    bool lineEndEndsSentence(uint8_t next) const;
+    bool lineEndEndsSentence() const;
+    bool itemEndsLine() const;
+    int decideLineEnd(bool ends);
+    int decidedLineEnd(ScanTarget &target);
     // The line is one whose end may end a sentence (lineEndEndsSentence decides by what follows).
     bool lineEndMayEndSentence() const {
-        return bulletedLine_ || lineLead_ == LineLead::kAfterNumber || isHeadingLine();
+        return bulletedLine_ || isHeadingLine();
     }
     // The bytes of the matched line end and of the blanks after it.
     int lineEndLength() const { return yytext[0] == '\r' ? 2 : 1; }
@@ -366,14 +393,20 @@ private:
     bool bulletedLine_ = false;
     bool lineIsFresh_ = true;
     uint32_t lineFrom_ = 0;
+    // What the layout rule that matched a line end decided (decideLineEnd).
+    bool lineEndEnds_ = false;
     // Of a fresh line: its first word stands at the margin and begins with a capital, a
-    // digit or an opening mark; it holds small letters; its capitals, counted up to 2.
+    // digit or an opening mark; it holds small letters; it holds capitals.
     bool lineHigh_ = false;
     bool lineSmallLetters_ = false;
-    uint8_t lineCapitals_ = 0;
-    // The word before the current one is a name (a capital, not first in its block) or
-    // "y", "e", "&": a company form after it ends its name ("Perez y C\xEDa.").
-    bool previousWordNames_ = false;
+    bool lineCapitals_ = false;
+    // The next word of the line matters to its layout (noteWordOnLine).
+    bool lineNeedsWords_ = true;
+    // The line holds a word past its bullet, label and number; it holds a label; it began
+    // with a list number.
+    bool lineHasText_ = false;
+    bool lineLabelled_ = false;
+    bool numberedLine_ = false;
     // The marker that the tag being read made, whose span its closing backslash extends;
     // null when the tag made none (then the backslash must not touch an earlier marker).
     Marker *tagMarker_ = nullptr;
@@ -416,4 +449,6 @@ private:
     // ASCII capital stands in it (known only then).
     bool tokenCapitalsKnown_ = false;
     bool tokenHasCapital_ = false;
+    // ... and the byte classes of the word (scanner_fast_path.cpp), known then too.
+    uint16_t tokenClasses_ = 0;
 };

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
     Split{"Tiene derecho a:\na) Votar.\nb) Hablar.", "Tiene derecho a: | a) Votar. | b) Hablar."},
     Split{"Requisitos\n\x96 Ser mayor\n\x96 Pagar", "Requisitos | \x96 Ser mayor | \x96 Pagar"},
     Split{"fue de\n120. Luego", "fue de\n120. | Luego"},
+    Split{"Si es posible averiguar uno o los dos niveles de ejecuci\xF3n, se devuelve\n0. En otro caso, 1.",
+          "Si es posible averiguar uno o los dos niveles de ejecuci\xF3n, se devuelve\n0. | En otro caso, 1."},
+    Split{"una regla\n* ^Subject: hola", "una regla\n* ^Subject: hola"},
+    Split{"una regla\n* Otra m\xE1s", "una regla | * Otra m\xE1s"},
     // After a bulleted line, unless a small letter goes on with the item.
     Split{"\x95 Lleve el carnet\ny el seguro.\n\x95 Salga", "\x95 Lleve el carnet\ny el seguro. | \x95 Salga"},
     Split{"\x95 Pan\nAl final, caf\xE9.", "\x95 Pan | Al final, caf\xE9."},
@@ -103,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(Layout, SentenceEnds, testing::Values(
     Split{"La reuni\xF3n\nse aplaz\xF3.", "La reuni\xF3n\nse aplaz\xF3."},
     Split{"Fin.\nNunca volvieron\nSeguimos.", "Fin. | Nunca volvieron | Seguimos."},
     Split{"Atentamente,\nLuis", "Atentamente, | Luis"},
+    // A heading in capitals ends before whatever follows; the terms of a list of
+    // definitions, set in or written as code or options, and a lone bullet or number are
+    // no headings.
+    Split{"NOMBRE\n       cat - concatena ficheros", "NOMBRE | cat - concatena ficheros"},
+    Split{"Fin.\n       TMPDIR\n              Directorio temporal.", "Fin. | TMPDIR\n              Directorio temporal."},
+    Split{"Fin.\n-v, --verbose\nMuestra todo.", "Fin. | -v, --verbose\nMuestra todo."},
+    Split{"Fin.\nGREP_COLORS\nControla el color.", "Fin. | GREP_COLORS\nControla el color."},
+    Split{"Fin.\n\n0\nLa unidad informa.", "Fin. | 0\nLa unidad informa."},
+    Split{"Fin.\n2.\nSi el programa falla.", "Fin. | 2.\nSi el programa falla."},
+    Split{"Lista\n\x95 1.\nBusca ayuda.", "Lista | \x95 1.\nBusca ayuda."},
+    Split{"Art\xED" "culo 1.\n1. Espa\xF1" "a es un Estado.", "Art\xED" "culo 1. | 1. Espa\xF1" "a es un Estado."},
     // A TAB is a blank after a mark.
     Split{"No hay nada m\xE1s.\n\t\t-- \xC9mile Chartier", "No hay nada m\xE1s. | -- \xC9mile Chartier"},
     // A colon before a digit ends a sentence only at a line end.

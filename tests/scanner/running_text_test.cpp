@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(AfterAMark, SentenceEnd, testing::Values(
     Case{"Hola.\tAdios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+5/5+5=3 ->0"},
     Case{"Hola.\tadios", "'Hola. adios' block 0+11/0+11=3 ->0"},
     Case{"de \xE9l.\n\t\t-- A. S.", "'de \\xE9l.' block 0+9/0+6=0 ->1 | '-- A. S.' block 9+8/6+8=3 ->0"},
+    // A line end that the layout ends a sentence at goes, with the indent after it, to the
+    // block that ends; one that ends nothing is one space, and the indent stays text.
+    Case{"Lista\n  \x95 Pan", "'Lista' block 0+8/0+5=0 ->1 | '\\x95 Pan' block 8+5/5+5=3 ->0"},
+    Case{"lista\n  pan", "'lista   pan' block 0+11/0+11=3 ->0"},
     Case{"Hola.\rAdios", "'Hola.Adios' block 0+11/0+10=3 ->0"},
     // Markers met while the decision is open open the next block, or join this one.
     Case{"Hola. \x1BR5" "Adios", "'Hola.' block 0+6/0+5=0 ->1 | 'Adios' block 6+8/5+5=3 rate 6+3/5+0=5 ->0"},
