@@ -561,11 +561,12 @@ void TextScanner::noteHeadingLetters() {
 
 // After a word of INITIAL that the line's layout still needs: what now stands first on
 // the line, and what its letters say of a heading. Once text stands on a line that can be
-// no heading, its further words need not be seen.
+// no heading, or one whose small letters make it no heading in capitals, its further
+// words need not be seen (an option or code after them is taken for a heading's text).
 void TextScanner::noteWordOnLine(LineWord kind) {
     const char first = yytext[0];
     if (lineIsFresh_) noteHeadingLetters();
-    lineNeedsWords_ = lineIsFresh_ && lineHigh_;
+    lineNeedsWords_ = watchesHeading();
     if (lineLead_ == LineLead::kInText) return;
     lineNeedsWords_ = true;
     const bool lead = lineLead_ == LineLead::kStart || lineLead_ == LineLead::kAfterBullet;
@@ -582,7 +583,7 @@ void TextScanner::noteWordOnLine(LineWord kind) {
     } else {
         lineLead_ = LineLead::kInText;
         lineHasText_ = true;
-        lineNeedsWords_ = lineIsFresh_ && lineHigh_;
+        lineNeedsWords_ = watchesHeading();
     }
 }
 

@@ -317,6 +317,8 @@ private:
     int decideLineEnd(bool ends);
     int decidedLineEnd(ScanTarget &target);
     // The line is one whose end may end a sentence (lineEndEndsSentence decides by what follows).
+    // The words of the line still tell whether it is a heading in capitals.
+    bool watchesHeading() const { return lineIsFresh_ && lineHigh_ && !lineSmallLetters_; }
     bool lineEndMayEndSentence() const {
         return bulletedLine_ || isHeadingLine();
     }
