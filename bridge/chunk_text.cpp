@@ -2,9 +2,9 @@
 #include "chunk_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "code_pages.h"
+#include "common/control_codes.h"
 #include "module_forms.h"
 
 namespace {
@@ -13,43 +13,12 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kDc1 = 0x11;
 constexpr unsigned char kSi = 0x0F;
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The length of the code after an ESC at `at` (the ESC not counted), 0 when what follows is
-// no code: the module's code grammar (a letter and a number, a letter pair, a single
-// letter, a name), held against the real library code by code in
-// tests/bridge/module_knowledge_test.cpp.
+// no code: the module's own table of its codes reads it.
 size_t codeLength(const std::string &input, size_t at) {
-    auto byte = [&](size_t i) -> unsigned char { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
-    auto digitsFrom = [&](size_t i) {
-        size_t n = 0;
-        while (isDigit(byte(i + n))) n++;
-        return n;
-    };
-    unsigned char c = byte(at), next = byte(at + 1);
-    char lower = char(std::tolower(c));
-    if (c == '"') return 1;
-    if (lower == 'e' || lower == 'c' || lower == 'f') return 1;
-    if (c == '@') return next ? 2 : 0;
-    if (c == '/') return next == '+' || next == '~' ? 2 : 1;
-    if (c == '%') {
-        if (!isLetter(next)) return 0;
-        size_t n = 1;
-        while (isLetter(byte(at + n)) || isDigit(byte(at + n)) || byte(at + n) == '_' || byte(at + n) == '$') n++;
-        return n;
-    }
-    if (lower == 's' && (std::tolower(next) == 'f' || std::tolower(next) == 'm')) {
-        size_t n = digitsFrom(at + 2);
-        if (n) return 2 + n;
-    }
-    if (lower == 't' && ((next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F'))) return 2;
-    if (lower == 'a' && (std::tolower(next) == 'f' || std::tolower(next) == 'p')) return 2;
-    if (std::string("mrivswpbtnh").find(lower) != std::string::npos) {
-        size_t n = digitsFrom(at + 1);
-        if (n) return 1 + n;
-    }
-    return 0;
+    size_t length = 0;
+    escapeCodeAt(input.data() + at, input.size() - at, length);
+    return length;
 }
 
 struct KeptByte {
