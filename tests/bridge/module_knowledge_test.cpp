@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the bridge knows of the module, held against the real library: how it converts each
-// byte (the table comes from the module's own header), and where each control code ends in
-// the input (the bridge reads the codes again, with the module's table of its codes, to set
-// them apart from the text).
+// byte (the table comes from the module's own header), where each control code ends in the
+// input (the bridge reads the codes with the module's table of its codes, common/), and which
+// engine sequences a chunk holds (read with the module's own definitions of them).
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -14,6 +14,7 @@
 #include "chunk_text.h"
 #include "common/control_codes.h"
 #include "module_forms.h"
+#include "support/fake_host.h"
 
 namespace {
 
@@ -158,5 +159,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, ModuleCodes, testing::Values(
     CodeCase{"Uno \x1B\\Pau=500\\5 dos.", "Uno 5 dos."}, CodeCase{"Uno \x1B\\Mrk=3\\dos.", "Uno dos."},
     CodeCase{"Uno \x1B\\Spk=F2\\dos.", "Uno dos."}, CodeCase{"Uno \x1B\\Chr=whisper\\dos.", "Uno dos."},
     CodeCase{"Uno \x1B\\Prn=casa\\dos.", "Uno dos."}));
+
+struct SequenceCase {
+    const char *text;
+    EngineSequence kind;
+    char argument;   // the part-of-speech letter or P digit, else 0
+};
+
+void PrintTo(const SequenceCase &c, std::ostream *out) { *out << escapeBytes(c.text); }
+
+class ModuleSequences : public testing::TestWithParam<SequenceCase> {};
+
+// The engine's sequences that the module writes for these codes are the ones the bridge
+// sets apart from the text (it reads them with the module's own definitions).
+TEST_P(ModuleSequences, AreSetApartFromTheText) {
+    bool found = false;
+    for (const BridgeChunk &chunk : runModule(GetParam().text)) {
+        if (chunkKind(chunk) != kKindText) continue;
+        for (const SequenceAt &sequence : decodeChunk(chunk, GetParam().text).sequences)
+            found |= sequence.kind == GetParam().kind && sequence.argument == GetParam().argument;
+    }
+    EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ModuleSequences, testing::Values(
+    SequenceCase{"Uno \x1B/(x)\x1B/ dos.", EngineSequence::Alternate, 0},
+    SequenceCase{"Uno \x1B/+x\x1B/+ dos.", EngineSequence::Verbatim, 0},
+    SequenceCase{"Uno \x1B/~x\x1B/~ dos.", EngineSequence::Verbatim2, 0},
+    SequenceCase{"Uno \x1B\"dos\x1B\" tres.", EngineSequence::Quote, 0},
+    SequenceCase{"Uno \x1B\\Spell=on\\dos\x1B\\Spell=off\\ tres.", EngineSequence::Spell, 0},
+    SequenceCase{"Uno \x1B\\Pron=addr\\dos tres.", EngineSequence::Pronunciation, 0},
+    SequenceCase{"Uno \x1B@Ndos.", EngineSequence::PartOfSpeech, 'N'},
+    SequenceCase{"Uno \x1BP4dos.", EngineSequence::PValue, '4'}));
 
 }  // namespace
