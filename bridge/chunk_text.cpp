@@ -196,8 +196,7 @@ std::vector<InputCode> findInputCodes(const std::string &input) {
         if (static_cast<unsigned char>(input[p]) != kEsc) continue;
         size_t end;
         if (p + 1 < input.size() && input[p + 1] == '\\') {
-            size_t close = input.find('\\', p + 2);
-            end = close == std::string::npos ? input.size() : close + 1;
+            end = p + 2 + tagLength(input.data() + p + 2, input.size() - p - 2);
         } else {
             end = std::min(input.size(), p + 1 + codeLength(input, p + 1));
         }

@@ -244,6 +244,103 @@ inline const EscapeCode *escapeCodeAt(const char *bytes, size_t size, size_t &le
     return best;
 }
 
+namespace control_codes_detail {
+
+// Tag spacing: line feeds, spaces, no-break spaces and CR LF pairs, possibly none.
+inline size_t tagSpacingAt(const char *bytes, size_t size, size_t at) {
+    size_t p = at;
+    while (p < size) {
+        unsigned char c = static_cast<unsigned char>(bytes[p]);
+        if (c == '\n' || c == ' ' || c == 0xA0) p++;
+        else if (c == '\r' && p + 1 < size && bytes[p + 1] == '\n') p += 2;
+        else break;
+    }
+    return p - at;
+}
+
+// The length of `form` at `at` (spacing before the name, around "=" and before the
+// argument included), 0 when it is not there.
+inline size_t tagFormLength(const char *bytes, size_t size, size_t at, const TagForm &form,
+                            size_t *argumentAt = nullptr) {
+    size_t p = at + tagSpacingAt(bytes, size, at);
+    size_t name = wordAt(bytes, size, p, form.name);
+    if (name == 0) return 0;
+    p += name;
+    if (form.argument == CodeArgument::kNone) return p - at;
+    p += tagSpacingAt(bytes, size, p);
+    if (p >= size || bytes[p] != '=') return 0;
+    p += 1 + tagSpacingAt(bytes, size, p + 1);
+    size_t argument = codeArgumentLength(bytes, size, p, form.argument, form.choices, form.keywords);
+    if (argumentAt) *argumentAt = p;
+    return argument ? p + argument - at : 0;
+}
+
+// The pronunciation tag's length, 0 when the bytes are not one: Prn=, its text, a backslash.
+inline size_t pronunciationTagLength(const char *bytes, size_t size) {
+    size_t p = wordAt(bytes, size, 0, kPronunciationTagName);
+    if (p == 0 || p >= size || bytes[p] != '=') return 0;
+    size_t text = ++p;
+    while (p < size && bytes[p] != '\\' && bytes[p] != '\n' && bytes[p] != '\x1B') p++;
+    return p > text && p < size && bytes[p] == '\\' ? p + 1 : 0;
+}
+
+// Where the rest of a tag after its name and value ends: after its closing backslash, or
+// before the line end or ESC that ends a tag whose backslash was forgotten.
+inline size_t tagRestEnd(const char *bytes, size_t size, size_t at) {
+    for (size_t p = at; p < size; ++p) {
+        char c = bytes[p];
+        if (c == '\\') return p + 1;
+        if (c == '\n' || c == '\x1B' || (c == '\r' && p + 1 < size && bytes[p + 1] == '\n')) return p;
+    }
+    return size;
+}
+
+}  // namespace control_codes_detail
+
+// The length of the tag whose ESC backslash stands just before `bytes`, those two not
+// counted, as the scanner reads it: the tag's name and value (the longest form, spacing
+// before it; line feeds alone are passed over), then whatever follows up to the closing
+// backslash, or up to a line end or an ESC, which end an unclosed tag and are not part of
+// it. A name (Pp=) other than "text" ends the block and the scanner reads on as at the
+// tag's start; a backslash after nothing but spacing closes an empty tag. An unclosed tag
+// at the end of the input takes the rest of it.
+inline size_t tagLength(const char *bytes, size_t size) {
+    using namespace control_codes_detail;
+    if (size_t whole = pronunciationTagLength(bytes, size)) return whole;
+    size_t p = 0;
+    while (p < size) {
+        const TagForm *best = nullptr;
+        size_t longest = 0, argumentAt = 0;
+        for (const TagForm &form : kTagForms) {
+            size_t at = 0;
+            size_t length = tagFormLength(bytes, size, p, form, &at);
+            if (length > longest) best = &form, longest = length, argumentAt = at;
+        }
+        size_t spacing = tagSpacingAt(bytes, size, p);
+        if (!best && p + spacing < size && bytes[p + spacing] == '\\') return p + spacing + 1;
+        if (!best && bytes[p] == '\x1B') return p;
+        if (!best && bytes[p] == '\n') {
+            p++;
+            continue;
+        }
+        if (!best) return tagRestEnd(bytes, size, p + 1);   // a byte that begins no tag
+        // "text" names the default: no name, and the tag goes on as any other.
+        bool isText = p + longest - argumentAt == 4 && wordAt(bytes, size, argumentAt, "text") == 4;
+        p += longest;
+        if (best->marker != kMarkerName || isText) return tagRestEnd(bytes, size, p);
+    }
+    return p;
+}
+
+// Whether a tag's name (or the quote tag) can begin with `c`, in either case.
+inline bool canBeginTagName(char c) {
+    auto lower = control_codes_detail::lower;
+    if (c == 0) return false;
+    for (const TagForm &form : kTagForms)
+        if (lower(static_cast<unsigned char>(form.name[0])) == lower(static_cast<unsigned char>(c))) return true;
+    return lower(static_cast<unsigned char>(kPronunciationTagName[0])) == lower(static_cast<unsigned char>(c));
+}
+
 // The first tag form of the marker type, for hosts that write tags: null when no tag makes
 // that marker.
 inline const TagForm *tagFormOf(int32_t marker) {

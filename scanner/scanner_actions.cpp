@@ -648,10 +648,10 @@ void TextScanner::takeBlankRun() {
 }
 
 // Bytes that may follow tag spacing in a match of ESCTAG: more spacing (space, no-break
-// space, the CR of CR LF), a quote, the closing backslash, and the first letters of the
-// tag names Art Beep Chr Mrk Pau Pit Pos Pp Pron Rate Rst S Spell Spk Tone Vol Wait.
+// space, the CR of CR LF), the closing backslash, and the first byte of a tag's name (the
+// control-code table's names, the quote among them).
 static bool continuesTagSpacing(char c) {
-    return c != '\0' && std::strchr(" \xA0\r\"\\ABCMPRSTVWabcmprstvw", c) != nullptr;
+    return c == ' ' || c == '\xA0' || c == '\r' || c == '\\' || canBeginTagName(c);
 }
 
 // A lone LF in a tag, taken by flex's default rule: it has no effect, but it counts, as

@@ -158,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, ModuleCodes, testing::Values(
     CodeCase{"Uno \x1B" "F dos.", "Uno dos."}, CodeCase{"Uno \x1B\\Rate=7\\dos.", "Uno dos."},
     CodeCase{"Uno \x1B\\Pau=500\\5 dos.", "Uno 5 dos."}, CodeCase{"Uno \x1B\\Mrk=3\\dos.", "Uno dos."},
     CodeCase{"Uno \x1B\\Spk=F2\\dos.", "Uno dos."}, CodeCase{"Uno \x1B\\Chr=whisper\\dos.", "Uno dos."},
-    CodeCase{"Uno \x1B\\Prn=casa\\dos.", "Uno dos."}));
+    CodeCase{"Uno \x1B\\Prn=casa\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\Rate=7 dos.\nTres cuatro\\ cinco.", "Uno Tres cuatro\\ cinco."},
+    CodeCase{"Uno \x1B\\Rate=7 dos\x1BR3tres\\ cinco.", "Uno tres\\ cinco."},
+    CodeCase{"Uno \x1B\\Zap dos\x1BR3tres.", "Uno tres."}, CodeCase{"Uno \x1B\\\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\\n\nRate=7\\dos.", "Uno dos."},
+    CodeCase{"Uno \x1B\\Prn=ca\nsa\\ dos.", "Uno sa\\ dos."}));
 
 struct SequenceCase {
     const char *text;

@@ -184,4 +184,23 @@ TEST(TagTable, TakesAnArgumentOnlyWhereTheScannerDoes) {
     }
 }
 
+class TagEnd : public testing::TestWithParam<std::string> {};
+
+// Where the table's reader ends a tag (after ESC backslash) is where the scanner ends the
+// tag's marker: at its backslash, or before the line end or ESC of an unclosed tag. (At the
+// end of the input the rest of an unclosed tag is the tag's too, but the scanner's marker
+// then covers only its name and value.)
+TEST_P(TagEnd, IsWhereTheScannerEndsIt) {
+    ScannerHarness harness;
+    const std::string &body = GetParam();
+    Found scanned = scannedAt1(harness, "a\x1B\\" + body);
+    EXPECT_EQ(scanned.type, kMarkerRate);
+    EXPECT_EQ(scanned.inLength, 2 + tagLength(body.data(), body.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, TagEnd, testing::Values(
+    "Rate=7\\b", "Rate=7 dos\\b", "Rate=7 dos.\nTres\\ b", "Rate=7 dos\r\nTres\\ b", "Rate=7 dos\rTres\\ b",
+    "Rate=7 dos\x1BR3tres\\ b", "Rate=7", "\n\nRate=7\\b", "\r\nRate=7 x\\b", " Rate \xA0= \n7 z\\b",
+    "\n \nRate=7\\b", "\n\n\n\nRate=7\x1B\\b", "Rate=7 \\\\b", "rate=12\\", "Rate=5Pit=3\\b"));
+
 }  // namespace
