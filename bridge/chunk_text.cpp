@@ -2,54 +2,22 @@
 #include "chunk_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "code_pages.h"
+#include "common/control_codes.h"
 #include "module_forms.h"
+#include "postproc/sequence_rules.h"
 
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kDc1 = 0x11;
-constexpr unsigned char kSi = 0x0F;
-
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The length of the code after an ESC at `at` (the ESC not counted), 0 when what follows is
-// no code: the module's code grammar (a letter and a number, a letter pair, a single
-// letter, a name), held against the real library code by code in
-// tests/bridge/module_knowledge_test.cpp.
+// no code: the module's own table of its codes reads it.
 size_t codeLength(const std::string &input, size_t at) {
-    auto byte = [&](size_t i) -> unsigned char { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
-    auto digitsFrom = [&](size_t i) {
-        size_t n = 0;
-        while (isDigit(byte(i + n))) n++;
-        return n;
-    };
-    unsigned char c = byte(at), next = byte(at + 1);
-    char lower = char(std::tolower(c));
-    if (c == '"') return 1;
-    if (lower == 'e' || lower == 'c' || lower == 'f') return 1;
-    if (c == '@') return next ? 2 : 0;
-    if (c == '/') return next == '+' || next == '~' ? 2 : 1;
-    if (c == '%') {
-        if (!isLetter(next)) return 0;
-        size_t n = 1;
-        while (isLetter(byte(at + n)) || isDigit(byte(at + n)) || byte(at + n) == '_' || byte(at + n) == '$') n++;
-        return n;
-    }
-    if (lower == 's' && (std::tolower(next) == 'f' || std::tolower(next) == 'm')) {
-        size_t n = digitsFrom(at + 2);
-        if (n) return 2 + n;
-    }
-    if (lower == 't' && ((next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F'))) return 2;
-    if (lower == 'a' && (std::tolower(next) == 'f' || std::tolower(next) == 'p')) return 2;
-    if (std::string("mrivswpbtnh").find(lower) != std::string::npos) {
-        size_t n = digitsFrom(at + 1);
-        if (n) return 1 + n;
-    }
-    return 0;
+    size_t length = 0;
+    escapeCodeAt(input.data() + at, input.size() - at, length);
+    return length;
 }
 
 struct KeptByte {
@@ -58,31 +26,55 @@ struct KeptByte {
     bool inRegion;     // inside an alternate or verbatim region
 };
 
+// The engine's sequences that the module writes into a chunk, as its own post-processing
+// defines them.
+struct FixedSequence {
+    const uint8_t *bytes;
+    size_t length;
+    EngineSequence kind;
+};
+const FixedSequence kFixedSequences[] = {
+    {kTextModeSequence, sizeof kTextModeSequence, EngineSequence::Alternate},
+    {kVerbatimPlusSequence, sizeof kVerbatimPlusSequence, EngineSequence::Verbatim},
+    {kVerbatimTildeSequence, sizeof kVerbatimTildeSequence, EngineSequence::Verbatim2},
+    {kQuoteSequence, sizeof kQuoteSequence, EngineSequence::Quote},
+    {kSpellSequence, sizeof kSpellSequence, EngineSequence::Spell},
+    {kPronunciationSequence, sizeof kPronunciationSequence, EngineSequence::Pronunciation},
+};
+
+bool sequenceAt(const std::string &text, size_t p, const uint8_t *bytes, size_t length) {
+    if (p + length > text.size()) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[p + i]) != bytes[i]) return false;
+    return true;
+}
+
+// The length of the engine sequence at `p`, 0 for none; `found` says which it is.
+size_t engineSequenceAt(const std::string &text, size_t p, SequenceAt &found) {
+    for (const FixedSequence &sequence : kFixedSequences) {
+        if (!sequenceAt(text, p, sequence.bytes, sequence.length)) continue;
+        found.kind = sequence.kind;
+        return sequence.length;
+    }
+    // A part of speech or P value: the DC1 sequence's opening, a letter, its value, a blank.
+    if (!sequenceAt(text, p, kQuoteSequence, 2) || p + kCodeSequenceLength > text.size()) return 0;
+    unsigned char letter = static_cast<unsigned char>(text[p + 2]), value = static_cast<unsigned char>(text[p + 3]);
+    bool known = letter == kPartOfSpeechSequenceLetter || letter == kPValueSequenceLetter;
+    if (!known || value == 0 || text[p + kCodeSequenceLength - 1] != ' ') return 0;
+    found.kind = letter == kPartOfSpeechSequenceLetter ? EngineSequence::PartOfSpeech : EngineSequence::PValue;
+    found.argument = char(value);
+    return kCodeSequenceLength;
+}
+
 // Reads the chunk's bytes, setting the control sequences apart.
 void splitChunk(const std::string &text, std::vector<KeptByte> &kept, std::vector<SequenceAt> &sequences,
                 std::vector<std::pair<size_t, size_t>> &sequenceSpans) {
     bool inRegion = false;
-    auto at = [&](size_t i) -> unsigned char { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
     for (size_t p = 0; p < text.size();) {
-        size_t length = 0;
         SequenceAt found{EngineSequence::Quote, p, 0};
-        if (at(p) == ' ' && at(p + 1) == kDc1) {
-            unsigned char second = at(p + 2);
-            if (second == '/' && at(p + 3) == '+' && at(p + 4) == ' ') length = 5, found.kind = EngineSequence::Verbatim;
-            else if (second == '/' && at(p + 3) == ' ') length = 4, found.kind = EngineSequence::Alternate;
-            else if (second == '"' && at(p + 3) == ' ') length = 4, found.kind = EngineSequence::Quote;
-            else if ((second == '@' || second == 'P') && at(p + 3) && at(p + 4) == ' ') {
-                length = 5;
-                found.kind = second == '@' ? EngineSequence::PartOfSpeech : EngineSequence::PValue;
-                found.argument = char(at(p + 3));
-            }
-        } else if (at(p) == kDc1 && at(p + 1) == '/' && at(p + 2) == '~') {
-            length = 3, found.kind = EngineSequence::Verbatim2;
-        } else if (at(p) == ' ' && at(p + 1) == kSi && (at(p + 2) == 'S' || at(p + 2) == 'A') && at(p + 3) == ' ') {
-            length = 4, found.kind = at(p + 2) == 'S' ? EngineSequence::Spell : EngineSequence::Pronunciation;
-        }
+        size_t length = engineSequenceAt(text, p, found);
         if (length == 0) {
-            kept.push_back({at(p), p, inRegion});
+            kept.push_back({static_cast<unsigned char>(text[p]), p, inRegion});
             p++;
             continue;
         }
@@ -204,8 +196,7 @@ std::vector<InputCode> findInputCodes(const std::string &input) {
         if (static_cast<unsigned char>(input[p]) != kEsc) continue;
         size_t end;
         if (p + 1 < input.size() && input[p + 1] == '\\') {
-            size_t close = input.find('\\', p + 2);
-            end = close == std::string::npos ? input.size() : close + 1;
+            end = p + 2 + tagLength(input.data() + p + 2, input.size() - p - 2);
         } else {
             end = std::min(input.size(), p + 1 + codeLength(input, p + 1));
         }

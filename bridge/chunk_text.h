@@ -72,8 +72,9 @@ struct InputCode {
     bool verbatim;       // the bytes of a verbatim region, which are text, not a code
 };
 
-// Finds the control sequences of a module input text, as its scanner does in broad terms;
-// used to keep them out of the comparison with the chunks and to show them.
+// Finds the control sequences of a module input text where its scanner finds them (read
+// with the module's table of its codes, common/control_codes.h); used to keep them out of
+// the comparison with the chunks and to show them.
 std::vector<InputCode> findInputCodes(const std::string &input);
 
 // The same decoding with the input's codes found once for the whole text (findInputCodes),

@@ -10,8 +10,15 @@
 #include <unordered_map>
 
 #include "code_pages.h"
+#include "common/control_codes.h"
 
 namespace {
+
+// The module's tag that makes `marker`, with its argument: the names are the module's own
+// table's (common/control_codes.h).
+std::string tagCode(int32_t marker, const std::string &argument) {
+    return "\x1B\\" + std::string(tagFormOf(marker)->name) + "=" + argument + "\\";
+}
 
 // Levels 1 to 9 against what they stand for. The rates are factors of the default rate,
 // the pitches percent changes and the volumes dB changes; each level is one step an ear
@@ -317,13 +324,13 @@ void SsmlReader::characters(const char *text, int length) {
 }
 
 void SsmlReader::emitChanges(const VoiceState &from, const VoiceState &to, DocumentSpan span) {
-    if (from.spellDepth > 0 && to.spellDepth == 0) emit("\x1B\\Spell=off\\", span);
-    if (from.rate != to.rate) emit("\x1B\\Rate=" + std::to_string(to.rate) + "\\", span);
-    if (from.pitch != to.pitch) emit("\x1B\\Pit=" + std::to_string(to.pitch) + "\\", span);
-    if (from.volume != to.volume) emit("\x1B\\Vol=" + std::to_string(to.volume) + "\\", span);
+    if (from.spellDepth > 0 && to.spellDepth == 0) emit(tagCode(kMarkerSpell, kSpellKeywords[0]), span);
+    if (from.rate != to.rate) emit(tagCode(kMarkerRate, std::to_string(to.rate)), span);
+    if (from.pitch != to.pitch) emit(tagCode(kMarkerPitch, std::to_string(to.pitch)), span);
+    if (from.volume != to.volume) emit(tagCode(kMarkerVolume, std::to_string(to.volume)), span);
     if (from.speakerLetter != to.speakerLetter || from.speakerNumber != to.speakerNumber)
-        emit(std::string("\x1B\\Spk=") + to.speakerLetter + std::to_string(to.speakerNumber) + "\\", span);
-    if (from.spellDepth == 0 && to.spellDepth > 0) emit("\x1B\\Spell=on\\", span);
+        emit(tagCode(kMarkerSpeaker, to.speakerLetter + std::to_string(to.speakerNumber)), span);
+    if (from.spellDepth == 0 && to.spellDepth > 0) emit(tagCode(kMarkerSpell, kSpellKeywords[1]), span);
 }
 
 void SsmlReader::checkLanguage(const char **attributes, size_t at) {
@@ -460,7 +467,8 @@ long SsmlReader::startSayAs(const char **attributes, size_t at) {
     return -1;
 }
 
-constexpr long kLongestBreak = 10000000;
+// The module cuts a longer pause to this length; the reader says so where it happens.
+constexpr long kLongestBreak = long(kLongestPause);
 
 void SsmlReader::doBreak(const char **attributes, size_t at, DocumentSpan span) {
     const char *time = attribute(attributes, "time");
@@ -490,7 +498,7 @@ void SsmlReader::doBreak(const char **attributes, size_t at, DocumentSpan span) 
         warn(at, "a break above " + std::to_string(kLongestBreak) + " ms is cut to that length");
         milliseconds = kLongestBreak;
     }
-    emit("\x1B\\Pau=" + std::to_string(milliseconds) + "\\", span);
+    emit(tagCode(kMarkerPause, std::to_string(milliseconds)), span);
 }
 
 void SsmlReader::doMark(const char **attributes, size_t at, DocumentSpan span) {
@@ -504,7 +512,7 @@ void SsmlReader::doMark(const char **attributes, size_t at, DocumentSpan span) {
         result_.markNames.push_back(name);
         number = uint32_t(result_.markNames.size());
     }
-    emit("\x1B\\Mrk=" + std::to_string(number) + "\\", span);
+    emit(tagCode(kMarkerBookmark, std::to_string(number)), span);
 }
 
 void SsmlReader::startElement(const char *rawName, const char **attributes) {

@@ -88,12 +88,12 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
             case kMarkerTextMode: insert(p, textModeSequence(m.value, lastKind)); break;
             case kMarkerQuote: insert(p, sequenceOf(kQuoteSequence)); break;
             case kMarkerPartOfSpeech:
-                code[2] = 0x40;
+                code[2] = kPartOfSpeechSequenceLetter;
                 code[3] = uint8_t(m.value);
                 insert(p, Sequence{code, kCodeSequenceLength});
                 break;
             case kMarkerPValue:
-                code[2] = 0x50;
+                code[2] = kPValueSequenceLetter;
                 code[3] = uint8_t(0x30 + uint8_t(m.value));
                 insert(p, Sequence{code, kCodeSequenceLength});
                 break;

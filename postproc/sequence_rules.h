@@ -15,6 +15,8 @@ inline constexpr uint8_t kQuoteSequence[] = {0x20, 0x11, 0x22, 0x20};
 inline constexpr uint8_t kSpellSequence[] = {0x20, 0x0F, 0x53, 0x20};
 inline constexpr uint8_t kPronunciationSequence[] = {0x20, 0x0F, 0x41, 0x20};
 constexpr uint32_t kCodeSequenceLength = 5;   // part of speech and P value: 20 11 letter value 20
+constexpr uint8_t kPartOfSpeechSequenceLetter = 0x40;   // then the part-of-speech letter
+constexpr uint8_t kPValueSequenceLetter = 0x50;         // then the value as a digit
 
 // Spell and pronunciation mode share the engine's SI switch: spell mode cannot open while
 // pronunciation mode is open, so opening spell closes pronunciation first ("waiting") and

@@ -5,6 +5,7 @@
 // on a text of more than 4 GiB.
 #include <cstring>
 
+#include "common/control_codes.h"
 #include "scanner/text_scanner.h"
 
 namespace {
@@ -29,25 +30,14 @@ uint32_t readNumber(const char *digits) {
 }  // namespace
 
 // ---- Value limits -------------------------------------------------------------------------
+// The limits are the control-code table's (common/control_codes.h), which hosts that read
+// the codes again share.
 
-int32_t TextScanner::oneToNine(uint32_t value) { return value == 0 ? 1 : value > 9 ? 9 : int32_t(value); }
-int32_t TextScanner::atMostNine(uint32_t value) { return value > 9 ? 9 : int32_t(value); }
-
-int32_t TextScanner::pauseLength(uint32_t value) {
-    constexpr uint32_t kLongestPause = 10000000;
-    return value == 0 ? 1 : value > kLongestPause ? int32_t(kLongestPause) : int32_t(value);
-}
-
-// The speaker's number, with the voice's sex in the upper half: F 0x20000, M 0x10000.
-int32_t TextScanner::speaker(char letter, uint32_t number) {
-    int32_t sex = (letter == 'F' || letter == 'f') ? 0x20000 : 0x10000;
-    return oneToNine(number) + sex;
-}
-
-// Tone letters a-f and A-F stand for 10 to 15.
-int32_t TextScanner::toneLetter(char letter) {
-    return letter >= 'a' ? int32_t(letter) - ('a' - 10) : int32_t(letter) - ('A' - 10);
-}
+int32_t TextScanner::oneToNine(uint32_t value) { return ::oneToNine(value); }
+int32_t TextScanner::atMostNine(uint32_t value) { return ::atMostNine(value); }
+int32_t TextScanner::pauseLength(uint32_t value) { return ::pauseLength(value); }
+int32_t TextScanner::speaker(char letter, uint32_t number) { return speakerValue(letter, number); }
+int32_t TextScanner::toneLetter(char letter) { return toneLetterValue(letter); }
 
 int32_t TextScanner::partOfSpeech(char letter) { return int32_t(static_cast<signed char>(letter)); }
 
@@ -153,8 +143,7 @@ int TextScanner::alternateCode(ScanTarget &target) {
 // ESC M n: 0 spell, 1 word, 2 sentence, 3 terminator. Only the terminator read mode
 // changes how the text is scanned (bit 1 of the base condition).
 int TextScanner::readModeCode(ScanTarget &target) {
-    uint32_t mode = codeNumber(1);
-    if (mode > 3) mode = 3;
+    uint32_t mode = uint32_t(readModeValue(codeNumber(1)));
     if (mode == 2) baseCondition_ &= 1;
     if (mode == 3) baseCondition_ |= 2;
     setCondition(baseCondition_);
@@ -739,10 +728,10 @@ void TextScanner::takeBlankRun() {
 }
 
 // Bytes that may follow tag spacing in a match of ESCTAG: more spacing (space, no-break
-// space, the CR of CR LF), a quote, the closing backslash, and the first letters of the
-// tag names Art Beep Chr Mrk Pau Pit Pos Pp Pron Rate Rst S Spell Spk Tone Vol Wait.
+// space, the CR of CR LF), the closing backslash, and the first byte of a tag's name (the
+// control-code table's names, the quote among them).
 static bool continuesTagSpacing(char c) {
-    return c != '\0' && std::strchr(" \xA0\r\"\\ABCMPRSTVWabcmprstvw", c) != nullptr;
+    return c == ' ' || c == '\xA0' || c == '\r' || c == '\\' || canBeginTagName(c);
 }
 
 // A lone LF in a tag, taken by flex's default rule: it has no effect, but it counts, as
