@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The control codes of the input, as data: which codes follow an ESC and which tags stand
 // between ESC backslash and backslash, how each one's argument is written, the marker it
 // makes and how its value is limited. The scanner takes its value limits from here; hosts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control-code table (common/control_codes.h) against the scanner's own rules: every
 // pair of bytes after an ESC, and every tag of the table with every first byte of its
 // argument, is read by both, and both must find the same code, as long, with the same
