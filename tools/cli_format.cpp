@@ -454,8 +454,17 @@ std::vector<Drop> findDrops(const std::string &input) {
             } else if (verbatim) {
                 at++;
             } else if (next == '\\') {
-                size_t close = input.find('\\', at + 2);
-                at = close == std::string::npos ? n : close + 1;
+                // As the module reads a tag: spacing before its name may hold line ends, and
+                // its rest ends at the backslash, or unclosed at the end of its line or at the
+                // next ESC, where text starts again.
+                size_t rest = at + 2;
+                while (rest < n && (input[rest] == '\n' || input[rest] == ' ' || input[rest] == '\xA0' ||
+                                    (input[rest] == '\r' && rest + 1 < n && input[rest + 1] == '\n')))
+                    rest++;
+                size_t close = input.find_first_of("\\\n\x1B", rest);
+                if (close == std::string::npos) at = n;
+                else if (input[close] == '\\') at = close + 1;
+                else at = close > rest && input[close] == '\n' && input[close - 1] == '\r' ? close - 1 : close;
             } else {
                 if (next == '/') alternate = !alternate;
                 at += 2;

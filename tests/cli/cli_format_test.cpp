@@ -176,7 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Input, Drops, testing::Values(
     Dropped{"ver " + std::string(257, 'w') + " fin", 4, "a word of 257 bytes"},
     Dropped{"un \xA9 autor", 3, "code page 437 cannot show it"},      // the copyright sign
     Dropped{"\x8A" "a", 0, "code page 437 cannot show it"},           // S caron
-    Dropped{"20 \xB0" "C", 3, "writes a blank"}));                    // the degree sign
+    Dropped{"20 \xB0" "C", 3, "writes a blank"},                     // the degree sign
+    // A tag left unclosed ends at its line end or at the next ESC, as in the module, and
+    // the text after it is looked at again.
+    Dropped{"\x1B\\Rate=5 sin cerrar\n" + std::string(257, 'w'), 20, "a word of 257 bytes"},
+    Dropped{"\x1B\\Rate=5 x\r\n\xA9 y\\", 12, "code page 437 cannot show it"},
+    Dropped{"\x1B\\Rate=5 x\x1BR5\xA9\\", 13, "code page 437 cannot show it"}));
 
 TEST(Drops, PassOverWordsUpToTheLimitVerbatimRegionsAndWhatIsWrittenOut) {
     EXPECT_TRUE(findDrops(std::string(256, 'w')).empty());
