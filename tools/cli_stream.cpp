@@ -73,20 +73,20 @@ bool StreamedText::readFile(uint64_t at, size_t count, std::string &out) {
     return !std::ferror(file_);
 }
 
-bool StreamedText::convert(size_t piece, const std::string &bytes, PieceState &state, Page &page,
+bool StreamedText::convert(size_t piece, const std::string &bytes, bool last, PieceState &state, Page &page,
                            std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings) {
     page.piece = piece;
     page.text.clear();
     page.offsets.clear();
     uint32_t base = pieces_[piece].fileStart;
-    bool ok = convertPiece(bytes, base, piece == 0, encoding_, policy_, state, page.text, problems, warnings,
-                           &page.offsets);
+    convertPiece(bytes, base, piece == 0, encoding_, policy_, state, page.text, problems, warnings, &page.offsets);
+    if (escNotation_ && !last && escNotationMayGoOn(page.text)) return false;
     if (escNotation_) {
         page.offsets.push_back(base + uint32_t(bytes.size()));
         page.text = expandEscNotation(page.text, &page.offsets);
         page.offsets.pop_back();
     }
-    return ok;
+    return true;
 }
 
 bool StreamedText::scan(const Report &report) {
@@ -108,12 +108,25 @@ bool StreamedText::scan(const Report &report) {
         size_t cut = 0;
         // Read until a piece is whole: a safe cut past the piece's length, or the end.
         for (;;) {
-            if (pending.size() >= kPieceBytes && (cut = safeCut(pending, searched, encoding_)) != 0) break;
+            if (pending.size() >= kPieceBytes && (cut = safeCut(pending, searched, encoding_)) != 0) {
+                // A cut inside a notation is no cut: a later one is looked for.
+                PieceState before = state;
+                piece.assign(pending, 0, cut);
+                pieces_.push_back({uint32_t(fileAt), size_});
+                if (convert(pieces_.size() - 1, piece, false, state, page, problems, warnings)) break;
+                pieces_.pop_back();
+                state = before;
+                problems.clear();
+                warnings.clear();
+            }
             if (ended) {
                 cut = pending.size();
+                piece = pending;
+                pieces_.push_back({uint32_t(fileAt), size_});
+                convert(pieces_.size() - 1, piece, true, state, page, problems, warnings);
                 break;
             }
-            if (pending.size() >= kPieceBytes) searched = pending.size() - 8;
+            if (pending.size() >= kPieceBytes) searched = std::max(pending.size(), cut + 1) - 1;
             size_t n = std::fread(block.data(), 1, block.size(), file_);
             if (n == 0) {
                 if (std::ferror(file_)) return false;
@@ -121,11 +134,11 @@ bool StreamedText::scan(const Report &report) {
             }
             pending.append(block.data(), n);
         }
-        if (cut == 0) break;
-        piece.assign(pending, 0, cut);
+        if (cut == 0) {
+            pieces_.pop_back();
+            break;
+        }
         pending.erase(0, cut);
-        pieces_.push_back({uint32_t(fileAt), size_});
-        convert(pieces_.size() - 1, piece, state, page, problems, warnings);
         report(warnings, problems);
         warnings.clear();
         problems.clear();
@@ -159,7 +172,7 @@ void StreamedText::load(size_t at) {
             bytes.clear();
         PieceState state;
         std::vector<TextProblem> problems, warnings;
-        convert(piece, bytes, state, *page, problems, warnings);
+        convert(piece, bytes, true, state, *page, problems, warnings);
         page->text.resize(pieces_[piece + 1].textStart - pieces_[piece].textStart, ' ');
         page->offsets.resize(page->text.size(), pieces_[piece].fileStart);
     }

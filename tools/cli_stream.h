@@ -78,7 +78,9 @@ private:
         std::vector<uint32_t> offsets;
         uint64_t used = 0;
     };
-    bool convert(size_t piece, const std::string &bytes, PieceState &state, Page &page,
+    // Converts a piece into `page`; false, when the piece is not `last`, if a notation may
+    // cross its end.
+    bool convert(size_t piece, const std::string &bytes, bool last, PieceState &state, Page &page,
                  std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings);
 
     FILE *file_;

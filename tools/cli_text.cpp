@@ -212,19 +212,29 @@ bool convertPiece(const std::string &bytes, uint32_t base, bool first, InputEnco
 }
 
 size_t safeCut(const std::string &bytes, size_t from, InputEncoding encoding) {
-    // Neither a notation nor (in UTF-8) a character with its marks crosses a cut between
-    // plain ASCII bytes with no '<' among the five before it.
-    const size_t kBefore = 5;
-    for (size_t cut = bytes.size(); cut-- > from + kBefore;) {
-        size_t at = cut - kBefore;
-        bool safe = true;
-        for (; at <= cut && safe; ++at) {
-            unsigned char byte = static_cast<unsigned char>(bytes[at]);
-            safe = (encoding == InputEncoding::Windows1252 || byte < 0x80) && (at == cut || byte != '<');
-        }
-        if (safe) return cut;
+    // A character takes in the marks after it, never a starter: a cut before a starter
+    // changes nothing (a byte that is not a valid starter is never the first of a piece).
+    for (size_t cut = bytes.size(); cut-- > from + 1;) {
+        unsigned char byte = static_cast<unsigned char>(bytes[cut]);
+        if (encoding == InputEncoding::Windows1252 || byte < 0x80) return cut;
+        unsigned long codePoint = 0;
+        if (byte >= 0xC2 && utf8Decode(bytes, cut, codePoint) != 0 && canonicalCombiningClass(codePoint) == 0)
+            return cut;
     }
     return 0;
+}
+
+bool escNotationMayGoOn(const std::string &text) {
+    for (size_t at = text.size() > 5 ? text.size() - 5 : 0; at < text.size(); ++at) {
+        if (text[at] != '<') continue;
+        std::string rest = text.substr(at);
+        for (char &c : rest)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (std::string(kEscNotation).compare(0, rest.size(), rest) == 0 ||
+            std::string(kLiteralEscNotation).compare(0, rest.size(), rest) == 0)
+            return true;
+    }
+    return false;
 }
 
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column) {
