@@ -14,7 +14,7 @@
 
 namespace {
 
-// A piece is cut at the first safe place before this many bytes; pages kept at most.
+// Bytes read at a time; pages kept at most.
 constexpr size_t kPieceBytes = 65536;
 constexpr size_t kPagesKept = 4;
 
@@ -62,8 +62,8 @@ void TextView::copy(size_t from, size_t count, char *out) {
     }
 }
 
-StreamedText::StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation)
-    : file_(file), encoding_(encoding), policy_(policy), escNotation_(escNotation) {}
+StreamedText::StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes)
+    : file_(file), encoding_(encoding), policy_(policy), escNotation_(escNotation), pieceBytes_(pieceBytes) {}
 
 bool StreamedText::readFile(uint64_t at, size_t count, std::string &out) {
     out.resize(count);
@@ -97,7 +97,7 @@ bool StreamedText::scan(const Report &report) {
     errno = 0;
     if (!seekTo(file_, 0)) return false;
     std::string pending, piece;
-    std::vector<char> block(kPieceBytes);
+    std::vector<char> block(pieceBytes_);
     uint64_t fileAt = 0;
     PieceState state;
     std::vector<TextProblem> problems, warnings;
@@ -108,7 +108,7 @@ bool StreamedText::scan(const Report &report) {
         size_t cut = 0;
         // Read until a piece is whole: a safe cut past the piece's length, or the end.
         for (;;) {
-            if (pending.size() >= kPieceBytes && (cut = safeCut(pending, searched, encoding_)) != 0) {
+            if (pending.size() >= pieceBytes_ && (cut = safeCut(pending, searched, encoding_)) != 0) {
                 // A cut inside a notation is no cut: a later one is looked for.
                 PieceState before = state;
                 piece.assign(pending, 0, cut);
@@ -126,7 +126,7 @@ bool StreamedText::scan(const Report &report) {
                 convert(pieces_.size() - 1, piece, true, state, page, problems, warnings);
                 break;
             }
-            if (pending.size() >= kPieceBytes) searched = std::max(pending.size(), cut + 1) - 1;
+            if (pending.size() >= pieceBytes_) searched = std::max(pending.size(), cut + 1) - 1;
             size_t n = std::fread(block.data(), 1, block.size(), file_);
             if (n == 0) {
                 if (std::ferror(file_)) return false;

@@ -53,8 +53,9 @@ private:
 // is at hand, its piece converted again when it is not among the pages kept.
 class StreamedText : public TextView {
 public:
-    // `file` stays open and is read with seeks; its bytes are the file from offset 0.
-    StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation);
+    // `file` stays open and is read with seeks; its bytes are the file from offset 0. A piece
+    // is cut at the last safe place once `pieceBytes` have been read.
+    StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes = 65536);
 
     // `report` is given the warnings and problems of each piece as it is converted (and
     // may take them). False, with errno set or 0, when the file could not be read.
@@ -87,6 +88,7 @@ private:
     InputEncoding encoding_;
     Unmappable policy_;
     bool escNotation_;
+    size_t pieceBytes_;
     std::vector<Piece> pieces_;   // in file order, and the end of both after the last
     std::vector<Page> pages_;
     uint64_t clock_ = 0;
