@@ -14,9 +14,9 @@
 
 namespace {
 
-// Bytes read at a time; pages kept at most.
+// Bytes read at a time.
 constexpr size_t kPieceBytes = 65536;
-constexpr size_t kPagesKept = 4;
+size_t memoryOf(const std::string &text) { return text.size() * (1 + sizeof(uint32_t)); }
 
 bool seekTo(FILE *file, uint64_t at) {
 #if defined(_WIN32)
@@ -62,8 +62,10 @@ void TextView::copy(size_t from, size_t count, char *out) {
     }
 }
 
-StreamedText::StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes)
-    : file_(file), encoding_(encoding), policy_(policy), escNotation_(escNotation), pieceBytes_(pieceBytes) {}
+StreamedText::StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes,
+                           size_t pageMemory)
+    : file_(file), encoding_(encoding), policy_(policy), escNotation_(escNotation), pieceBytes_(pieceBytes),
+      pageMemory_(pageMemory) {}
 
 bool StreamedText::readFile(uint64_t at, size_t count, std::string &out) {
     out.resize(count);
@@ -92,6 +94,8 @@ bool StreamedText::convert(size_t piece, const std::string &bytes, bool last, Pi
 bool StreamedText::scan(const Report &report) {
     pieces_.clear();
     pages_.clear();
+    kept_.clear();
+    keptMemory_ = 0;
     size_ = 0;
     setPage(nullptr, nullptr, 0, 0);
     errno = 0;
@@ -144,6 +148,7 @@ bool StreamedText::scan(const Report &report) {
         problems.clear();
         size_ += page.text.size();
         fileAt += cut;
+        keep(page);
     }
     endOffset_ = uint32_t(fileAt);
     pieces_.push_back({uint32_t(fileAt), size_});
@@ -156,28 +161,38 @@ void StreamedText::load(size_t at) {
                                   [](size_t position, const Piece &piece) { return position < piece.textStart; });
     size_t piece = size_t(after - pieces_.begin()) - 1;
     Page *page = nullptr;
-    for (Page &kept : pages_)
-        if (kept.piece == piece) page = &kept;
-    if (page == nullptr) {
-        if (pages_.size() < kPagesKept) {
-            pages_.emplace_back();
-            page = &pages_.back();
-        } else {
-            page = &*std::min_element(pages_.begin(), pages_.end(),
-                                      [](const Page &a, const Page &b) { return a.used < b.used; });
-        }
+    if (piece < kept_.size() && kept_[piece] != pages_.end()) {
+        pages_.splice(pages_.begin(), pages_, kept_[piece]);   // used last
+        page = &pages_.front();
+    } else {
+        Page fresh;
         std::string bytes;
         // The first pass read the file whole; a read that fails now leaves blanks.
         if (!readFile(pieces_[piece].fileStart, pieces_[piece + 1].fileStart - pieces_[piece].fileStart, bytes))
             bytes.clear();
         PieceState state;
         std::vector<TextProblem> problems, warnings;
-        convert(piece, bytes, true, state, *page, problems, warnings);
-        page->text.resize(pieces_[piece + 1].textStart - pieces_[piece].textStart, ' ');
-        page->offsets.resize(page->text.size(), pieces_[piece].fileStart);
+        convert(piece, bytes, true, state, fresh, problems, warnings);
+        fresh.text.resize(pieces_[piece + 1].textStart - pieces_[piece].textStart, ' ');
+        fresh.offsets.resize(fresh.text.size(), pieces_[piece].fileStart);
+        page = &keep(fresh);
     }
-    page->used = ++clock_;
     setPage(page->text.data(), page->offsets.data(), pieces_[piece].textStart, page->text.size());
+}
+
+StreamedText::Page &StreamedText::keep(Page &page) {
+    // The page at hand is never let go: it is the one used last.
+    keptMemory_ += memoryOf(page.text);
+    while (keptMemory_ > pageMemory_ && !pages_.empty()) {
+        keptMemory_ -= memoryOf(pages_.back().text);
+        kept_[pages_.back().piece] = pages_.end();
+        pages_.pop_back();
+    }
+    pages_.push_front(std::move(page));
+    page = Page();
+    if (kept_.size() <= pages_.front().piece) kept_.resize(pages_.front().piece + 1, pages_.end());
+    kept_[pages_.front().piece] = pages_.begin();
+    return pages_.front();
 }
 
 FilePlaces::FilePlaces(StreamedText &text) : text_(text) {
@@ -203,16 +218,16 @@ std::pair<int, int> FilePlaces::placeOfOffset(uint32_t offset) {
         const char *data = block_.data() + (at_ - blockStart_);
         size_t count = size_t(std::min<uint64_t>(offset, blockStart_ + block_.size()) - at_);
         // Whole lines first, by the line ends alone; then the columns of the last one.
-        const char *lineEnd = data + count;
-        while (lineEnd > data && lineEnd[-1] != '\n') lineEnd--;
-        if (lineEnd > data) {
-            line_ += int(std::count(data, lineEnd, '\n'));
+        const char *lineStart = data, *end = data + count;
+        while (const void *found = std::memchr(lineStart, '\n', size_t(end - lineStart))) {
+            lineStart = static_cast<const char *>(found) + 1;
+            line_++;
             column_ = 1;
         }
         if (text_.encoding() == InputEncoding::Windows1252) {
-            column_ += int(data + count - lineEnd);
+            column_ += int(end - lineStart);
         } else {
-            for (const char *c = lineEnd; c < data + count; ++c) column_ += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+            for (const char *c = lineStart; c < end; ++c) column_ += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
         }
         at_ += count;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,11 @@ private:
 class StreamedText : public TextView {
 public:
     // `file` stays open and is read with seeks; its bytes are the file from offset 0. A piece
-    // is cut at the last safe place once `pieceBytes` have been read.
-    StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes = 65536);
+    // is cut at the last safe place once `pieceBytes` have been read. The pages converted are
+    // kept up to `pageMemory` bytes of text and offsets: a text that fits is converted once,
+    // a longer one again for every pass.
+    StreamedText(FILE *file, InputEncoding encoding, Unmappable policy, bool escNotation, size_t pieceBytes = 65536,
+                 size_t pageMemory = size_t(32) << 20);
 
     // `report` is given the warnings and problems of each piece as it is converted (and
     // may take them). False, with errno set or 0, when the file could not be read.
@@ -77,7 +81,6 @@ private:
         size_t piece = 0;
         std::string text;
         std::vector<uint32_t> offsets;
-        uint64_t used = 0;
     };
     // Converts a piece into `page`; false, when the piece is not `last`, if a notation may
     // cross its end.
@@ -89,9 +92,13 @@ private:
     Unmappable policy_;
     bool escNotation_;
     size_t pieceBytes_;
+    size_t pageMemory_;
     std::vector<Piece> pieces_;   // in file order, and the end of both after the last
-    std::vector<Page> pages_;
-    uint64_t clock_ = 0;
+    // Keeps a converted page (taken from `page`), letting go of those used longest ago.
+    Page &keep(Page &page);
+    std::list<Page> pages_;                         // the one used last first
+    std::vector<std::list<Page>::iterator> kept_;   // by piece; pages_.end() when not kept
+    size_t keptMemory_ = 0;
 };
 
 // Lines and columns of offsets in a streamed text's file, found as linesAndColumns finds

@@ -323,18 +323,22 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
 // Warnings (or problems) said as they are found: the first few on standard error, every
 // warning as a JSON line with --json.
 struct Teller {
+    Teller(const std::string &name, const char *kind, bool json)
+        : name(name), kind(kind), json(json), quotedName(jsonString(name)) {}
     const std::string &name;
     const char *kind;   // "warning: ", or "" for problems
     bool json;
     size_t count = 0;
-    std::string quotedName = jsonString(name);
+    std::string quotedName, lastWhat, quotedWhat;
 
     void say(int line, int column, const std::string &what) {
         const size_t kShown = 20;
         if (count++ < kShown)
             error(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + kind + what);
         if (!json) return;
-        std::string object = "{\"warning\":" + jsonString(what) + ",\"file\":" + quotedName +
+        // Many warnings say the same: each is quoted once.
+        if (count == 1 || what != lastWhat) quotedWhat = jsonString(lastWhat = what);
+        std::string object = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedName +
                              ",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) + "}\n";
         std::fwrite(object.data(), 1, object.size(), stdout);
     }

@@ -49,6 +49,7 @@ struct Case {
     bool escNotation;
     bool byteOrderMark;
     size_t pieceBytes;
+    size_t pageMemory;   // 0: only the page at hand is kept, every other converted again
 };
 
 class StreamedTextTest : public testing::TestWithParam<Case> {
@@ -74,7 +75,7 @@ protected:
 
 TEST_P(StreamedTextTest, IsTheTextReadWhole) {
     const Case &c = GetParam();
-    StreamedText streamed(stream, c.encoding, Unmappable::Translit, c.escNotation, c.pieceBytes);
+    StreamedText streamed(stream, c.encoding, Unmappable::Translit, c.escNotation, c.pieceBytes, c.pageMemory);
     std::vector<TextProblem> warnings;
     bool problems = false;
     ASSERT_TRUE(streamed.scan([&](std::vector<TextProblem> &found, std::vector<TextProblem> &refused) {
@@ -92,7 +93,7 @@ TEST_P(StreamedTextTest, IsTheTextReadWhole) {
     std::string copied(whole.size(), '\0');
     streamed.copy(0, copied.size(), &copied[0]);
     EXPECT_TRUE(copied == whole);
-    // Backwards, so that every page is converted again.
+    // Backwards, so that pages let go of are converted again.
     for (size_t at = whole.size() + 1; at-- > 0;) {
         ASSERT_EQ(streamed.offset(at), offsets[at]) << at;
         if (at < whole.size()) {
@@ -131,13 +132,13 @@ TEST_P(StreamedTextTest, IsTheTextReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StreamedTextTest, testing::Values(
-    Case{1, InputEncoding::Utf8, true, false, 65536},
-    Case{2, InputEncoding::Utf8, true, true, 65536},
-    Case{3, InputEncoding::Utf8, true, true, 5},
-    Case{4, InputEncoding::Utf8, false, false, 7},
-    Case{5, InputEncoding::Windows1252, true, false, 65536},
-    Case{6, InputEncoding::Windows1252, true, false, 3},
-    Case{7, InputEncoding::Windows1252, false, false, 11}));
+    Case{1, InputEncoding::Utf8, true, false, 65536, 0},
+    Case{2, InputEncoding::Utf8, true, true, 65536, 1 << 20},
+    Case{3, InputEncoding::Utf8, true, true, 5, 0},
+    Case{4, InputEncoding::Utf8, false, false, 7, 4096},
+    Case{5, InputEncoding::Windows1252, true, false, 65536, 0},
+    Case{6, InputEncoding::Windows1252, true, false, 3, 1 << 20},
+    Case{7, InputEncoding::Windows1252, false, false, 11, 0}));
 
 struct Ending {
     const char *text;
