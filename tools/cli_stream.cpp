@@ -172,7 +172,10 @@ void StreamedText::load(size_t at) {
             bytes.clear();
         PieceState state;
         std::vector<TextProblem> problems, warnings;
+        size_t expected = pieces_[piece + 1].fileStart - pieces_[piece].fileStart;
         convert(piece, bytes, true, state, fresh, problems, warnings);
+        changed_ = changed_ || bytes.size() != expected ||
+                   fresh.text.size() != pieces_[piece + 1].textStart - pieces_[piece].textStart;
         fresh.text.resize(pieces_[piece + 1].textStart - pieces_[piece].textStart, ' ');
         fresh.offsets.resize(fresh.text.size(), pieces_[piece].fileStart);
         page = &keep(fresh);

@@ -68,6 +68,9 @@ public:
     // Reads `count` bytes of the file from `at` into `out`; false when it cannot.
     bool readFile(uint64_t at, size_t count, std::string &out);
     InputEncoding encoding() const { return encoding_; }
+    // Whether a piece read again was not what the first pass read (the file changed, or
+    // could not be read again); its text then stands as blanks.
+    bool changed() const { return changed_; }
 
 protected:
     void load(size_t at) override;
@@ -99,6 +102,7 @@ private:
     std::list<Page> pages_;                         // the one used last first
     std::vector<std::list<Page>::iterator> kept_;   // by piece; pages_.end() when not kept
     size_t keptMemory_ = 0;
+    bool changed_ = false;
 };
 
 // Lines and columns of offsets in a streamed text's file, found as linesAndColumns finds

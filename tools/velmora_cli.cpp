@@ -465,6 +465,11 @@ int run(const CliOptions &options) {
             loaded.streamed = &text;
             worst = std::max(worst, ok ? runText(options, module.api(), loaded, lookup, files.size() > 1, nullptr)
                                        : kExitFailed);
+            if (text.changed()) {
+                // Read more than once, the file must stay as it was.
+                error(name + " changed while it was read; the messages may not match it");
+                worst = std::max(worst, kExitFailed);
+            }
             std::fclose(streamedFile);
             continue;
         }

@@ -140,6 +140,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, StreamedTextTest, testing::Values(
     Case{6, InputEncoding::Windows1252, true, false, 3, 1 << 20},
     Case{7, InputEncoding::Windows1252, false, false, 11, 0}));
 
+TEST(StreamedText, SaysWhenTheFileChangedBetweenItsReadings) {
+    const char *path = "streamed_text_changed.txt";
+    FILE *stream = std::fopen(path, "w+b");
+    ASSERT_NE(stream, nullptr);
+    std::string text = generated(9, false);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), stream), text.size());
+    ASSERT_EQ(std::fflush(stream), 0);
+    StreamedText streamed(stream, InputEncoding::Utf8, Unmappable::Translit, true, 65536, 0);
+    ASSERT_TRUE(streamed.scan([](std::vector<TextProblem> &, std::vector<TextProblem> &) {}));
+    size_t size = streamed.size();
+    ASSERT_GT(size, 200000u);
+    (void)streamed[0];
+    EXPECT_FALSE(streamed.changed());
+    // Cut to its first 1000 bytes: the pieces after them cannot be read again.
+    FILE *shorter = std::fopen(path, "wb");
+    ASSERT_NE(shorter, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, 1000, shorter), 1000u);
+    std::fclose(shorter);
+    EXPECT_EQ(streamed[size - 1], ' ');
+    EXPECT_TRUE(streamed.changed());
+    std::fclose(stream);
+    std::remove(path);
+}
+
 struct Ending {
     const char *text;
     bool mayGoOn;
