@@ -323,11 +323,12 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
 // Warnings (or problems) said as they are found: the first few on standard error, every
 // warning as a JSON line with --json.
 struct Teller {
-    Teller(const std::string &name, const char *kind, bool json)
-        : name(name), kind(kind), json(json), quotedName(jsonString(name)) {}
+    Teller(const std::string &name, const char *kind, bool json, FILE *jsonOut = stdout)
+        : name(name), kind(kind), json(json), jsonOut(jsonOut), quotedName(jsonString(name)) {}
     const std::string &name;
     const char *kind;   // "warning: ", or "" for problems
     bool json;
+    FILE *jsonOut;      // where the JSON lines go
     size_t count = 0;
     std::string quotedName, lastWhat, quotedWhat;
 
@@ -340,7 +341,7 @@ struct Teller {
         if (count == 1 || what != lastWhat) quotedWhat = jsonString(lastWhat = what);
         std::string object = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedName +
                              ",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) + "}\n";
-        std::fwrite(object.data(), 1, object.size(), stdout);
+        std::fwrite(object.data(), 1, object.size(), jsonOut);
     }
     void sayHowManyMore() const {
         if (count > 20) error("... and " + std::to_string(count - 20) + " more");
@@ -384,8 +385,8 @@ FILE *openStreamed(const std::string &path, const std::string &name, bool &faile
 
 // Converts the streamed text and says its warnings and problems, as convertText does;
 // false when the text cannot be read or converted.
-bool scanStreamed(const CliOptions &options, const std::string &name, StreamedText &text) {
-    Teller warned{name, "warning: ", options.json}, refused{name, "", false};
+bool scanStreamed(const CliOptions &options, const std::string &name, StreamedText &text, FILE *jsonOut) {
+    Teller warned{name, "warning: ", options.json, jsonOut}, refused{name, "", false};
     errno = 0;
     bool read = text.scan([&](std::vector<TextProblem> &found, std::vector<TextProblem> &problems) {
         for (const TextProblem &warning : found) warned.say(warning.line, warning.column, warning.what);
@@ -447,14 +448,28 @@ int run(const CliOptions &options) {
         }
         if (streamedFile != nullptr) {
             StreamedText text(streamedFile, options.encoding, options.unmappable, options.escNotation);
-            bool ok = scanStreamed(options, name, text);
+            // The text's JSON warnings wait for the look-up file, whose own come after them
+            // and whose errors stop the run with nothing on standard output.
+            FILE *waiting = options.json && !lookupLoaded ? temporaryFile() : nullptr;
+            bool ok = scanStreamed(options, name, text, waiting ? waiting : stdout);
+            size_t lookupWarnings = warnings.size();
             if (ok && !lookupLoaded) {
                 if (!loadLookup(options, lookup)) {
+                    if (waiting) std::fclose(waiting);
                     std::fclose(streamedFile);
                     return kExitFailed;
                 }
                 lookupLoaded = true;
             }
+            if (waiting) {
+                std::string why;
+                std::rewind(waiting);
+                spoolInto(waiting, stdout, why);   // a failed write shows on stdout at the end
+                std::fclose(waiting);
+            }
+            if (options.json) printJsonWarnings(lookupWarnings);
+            warningCount += warnings.size() - lookupWarnings;
+            std::vector<Warning>().swap(warnings);
             if (ok) reportStreamedDrops(options, name, text);
             if (ok && !loadModule()) {
                 std::fclose(streamedFile);

@@ -495,6 +495,17 @@ run_script_shows_the_sample)
     PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" texto.txt -j </dev/null >"$work/out" 2>"$work/err"
     expect_out_line "velmora-cli called with: texto.txt -j"
     ;;
+lookup_warnings)
+    # The look-up file's own warnings count and are JSON lines too, after the text's.
+    l=$(text l.tsv 'casa\thogar \xf0\x9f\x98\x80\n')
+    t=$(text t.txt 'Mi casa \xe2\x86\x92 ya.\n')
+    run --json --strict --lookup "$l" "$t"
+    expect_status 1
+    expect_err "--strict: 2 warnings"
+    grep -q '"file":".*t.txt","line":1,"column":9}' "$work/out" || fail "no JSON line for the text's warning"
+    grep -q '"file":".*l.tsv","line":1,"column":12}' "$work/out" || fail "no JSON line for the look-up file's warning"
+    [ "$(grep '"warning"' "$work/out" | head -n 1 | grep -c 't.txt')" = 1 ] || fail "the text's warning is not first"
+    ;;
 bounded_memory)
     # Text input is read a piece at a time: 100 MB of text, named or piped, and 200 MB of NUL
     # bytes piped (each one warned about) run in an address space of 300 MB, where holding
