@@ -245,10 +245,12 @@ SsmlPlace SsmlReader::placeOf(size_t offset) const {
     return lastPlace_;
 }
 
+DocumentSpan spanOf(size_t start, size_t end) { return {uint32_t(start), uint32_t(end)}; }
+
 DocumentSpan SsmlReader::currentSpan() const {
     long index = long(XML_GetCurrentByteIndex(parser_));
-    if (index < 0) return {document_.size(), document_.size()};
-    return {original(size_t(index)), original(size_t(index) + size_t(XML_GetCurrentByteCount(parser_)))};
+    if (index < 0) return spanOf(document_.size(), document_.size());
+    return spanOf(original(size_t(index)), original(size_t(index) + size_t(XML_GetCurrentByteCount(parser_))));
 }
 
 void SsmlReader::emit(const std::string &code, DocumentSpan span) {
@@ -312,7 +314,7 @@ void SsmlReader::characters(const char *text, int length) {
         for (size_t at = 0; at < data.size();) {
             unsigned long codePoint;
             size_t n = std::max<size_t>(1, utf8Decode(data, at, codePoint));
-            spans.push_back({event.start + at, event.start + at + n});
+            spans.push_back(spanOf(event.start + at, event.start + at + n));
             at += n;
         }
     } else {
@@ -597,6 +599,10 @@ SsmlInput SsmlReader::read() {
         result_.error = "out of memory";
         return result_;
     }
+    // The text is rarely longer than the document: room for both at once spares the copies
+    // that growing would make, sixteen bytes of origins for every byte.
+    result_.text.reserve(source().size());
+    result_.origin.reserve(source().size());
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, onStart, onEnd);
     XML_SetCharacterDataHandler(parser_, onText);
@@ -614,7 +620,8 @@ SsmlInput SsmlReader::read() {
     }
     XML_ParserFree(parser_);
     result_.ok = true;
-    return result_;
+    // Moved, not copied: the text's origins are sixteen bytes for every byte.
+    return std::move(result_);
 }
 
 }  // namespace

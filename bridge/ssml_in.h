@@ -22,10 +22,11 @@ struct SsmlWarning {
     std::string what;
 };
 
-// A stretch of the SSML document, in bytes: [start, end).
+// A stretch of the SSML document, in bytes: [start, end). Four bytes each, as the module's
+// positions are: one span is kept for every byte of the text.
 struct DocumentSpan {
-    size_t start = 0;
-    size_t end = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
 };
 
 // Voice settings as the module's codes count them: levels 1 to 9, 5 the engine's default.

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "cli_stream.h"
+
 namespace {
 
 constexpr char kEsc = '\x1B';
@@ -21,7 +23,8 @@ bool tagCuts(const std::string &name) {
 }
 
 // The control sequence at `at` (an ESC): its length, and whether it cuts a chunk.
-size_t sequenceAt(const std::string &text, size_t at, bool &cuts) {
+template <class Text>
+size_t sequenceAt(Text &text, size_t at, bool &cuts) {
     cuts = false;
     size_t n = text.size(), i = at + 1;
     if (i >= n) return 1;
@@ -53,14 +56,16 @@ size_t sequenceAt(const std::string &text, size_t at, bool &cuts) {
     return end - at;
 }
 
-bool endsWithSentenceMark(const std::string &text, size_t start, size_t end) {
+template <class Text>
+bool endsWithSentenceMark(Text &text, size_t start, size_t end) {
     // Closing quotes and brackets may stand after the mark.
     while (end > start && (isBlank(text[end - 1]) || inSet(text[end - 1], "\"')]\x94\x92\xBB"))) end--;
     return end > start && inSet(text[end - 1], ".!?:;\x85");   // 0x85: the ellipsis character
 }
 
 // A flush code (ESC E) right before `end`, blanks between allowed.
-bool flushBefore(const std::string &text, size_t start, size_t end) {
+template <class Text>
+bool flushBefore(Text &text, size_t start, size_t end) {
     while (end > start && isBlank(text[end - 1])) end--;
     return end >= start + 2 && text[end - 2] == kEsc && upper(text[end - 1]) == 'E';
 }
@@ -91,8 +96,10 @@ const char *chunkEndKey(ChunkEnd end) {
     }
 }
 
-ChunkEnd chunkEnd(const std::string &input, int32_t start, int32_t length, uint32_t summaryValue,
-                  const std::string &readMode) {
+namespace {
+
+template <class Text>
+ChunkEnd chunkEndIn(Text &input, int32_t start, int32_t length, uint32_t summaryValue, const std::string &readMode) {
     // Beeps, tones, names, articulations and resets are chunks of their own.
     if ((summaryValue & 0xFF) != 0x01) return ChunkEnd::Code;
     size_t n = input.size();
@@ -133,4 +140,15 @@ ChunkEnd chunkEnd(const std::string &input, int32_t start, int32_t length, uint3
     if (endsWithSentenceMark(input, from, end)) return ChunkEnd::Sentence;
     if (cuttingCode || flushBefore(input, from, end)) return ChunkEnd::Code;
     return ChunkEnd::Length;
+}
+
+}  // namespace
+
+ChunkEnd chunkEnd(const std::string &input, int32_t start, int32_t length, uint32_t summaryValue,
+                  const std::string &readMode) {
+    return chunkEndIn(input, start, length, summaryValue, readMode);
+}
+
+ChunkEnd chunkEnd(TextView &input, int32_t start, int32_t length, uint32_t summaryValue, const std::string &readMode) {
+    return chunkEndIn(input, start, length, summaryValue, readMode);
 }

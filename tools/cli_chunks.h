@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class TextView;
+
 enum class ChunkEnd {
     Unknown,      // not a chunk (an answer other than VM_OK)
     Sentence,     // a sentence mark ends it
@@ -27,3 +29,5 @@ const char *chunkEndKey(ChunkEnd end);
 // answer to "get readmode" after the chunk.
 ChunkEnd chunkEnd(const std::string &input, int32_t start, int32_t length, uint32_t summaryValue,
                   const std::string &readMode);
+// The same over a streamed text.
+ChunkEnd chunkEnd(TextView &input, int32_t start, int32_t length, uint32_t summaryValue, const std::string &readMode);

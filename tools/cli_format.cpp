@@ -379,7 +379,8 @@ namespace {
 // (TAB among them), DEL, and 81, 8D to 90, 9D and 9E; in alternate text TAB is a blank, and
 // the euro sign, Ÿ and the no-break space are dropped too. A CR counts only when no LF
 // follows, since CR LF is a line end.
-bool leftOut(const std::string &input, size_t at, bool alternate) {
+template <class Text>
+bool leftOut(Text &input, size_t at, bool alternate) {
     unsigned char byte = static_cast<unsigned char>(input[at]);
     if (byte == '\r') return at + 1 >= input.size() || input[at + 1] != '\n';
     if (alternate && (byte == '\t')) return false;
@@ -429,16 +430,21 @@ const std::string &byteDropMessage(unsigned char byte, bool dropped) {
 
 }  // namespace
 
-std::vector<Drop> findDrops(const std::string &input) {
+namespace {
+
+// `found(at, what, openWord)` for each drop in text order (a long word's after those inside
+// it), `openWord` being the start of the word open at `at` or npos.
+template <class Text, class Found>
+void findDropsIn(Text &input, Found found) {
     const size_t kLongestWord = 256;
-    std::vector<Drop> drops;
+    const size_t npos = std::string::npos;
     size_t n = input.size(), at = 0, wordStart = 0, wordLength = 0;
     bool verbatim = false, alternate = false;
     char closing = 0;
     auto endWord = [&]() {
         if (wordLength > kLongestWord)
-            drops.push_back({wordStart, "a word of " + std::to_string(wordLength) +
-                                            " bytes; the module drops words longer than 256 bytes"});
+            found(wordStart, "a word of " + std::to_string(wordLength) + " bytes; the module drops words longer than 256 bytes",
+                  npos);
         wordLength = 0;
     };
     while (at < n) {
@@ -489,7 +495,7 @@ std::vector<Drop> findDrops(const std::string &input) {
             // The module's scanner takes these bytes as tokens of their own and writes nothing
             // for them: a word ends there, and the text on either side joins.
             endWord();
-            drops.push_back({at, byteDropMessage(byte, true)});
+            found(at, byteDropMessage(byte, true), npos);
             at++;
             continue;
         }
@@ -498,11 +504,23 @@ std::vector<Drop> findDrops(const std::string &input) {
         } else {
             if (wordLength++ == 0) wordStart = at;
         }
-        if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown) drops.push_back({at, byteDropMessage(byte, false)});
+        if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown)
+            found(at, byteDropMessage(byte, false), wordLength > 0 ? wordStart : npos);
         at++;
     }
     endWord();
+}
+
+}  // namespace
+
+std::vector<Drop> findDrops(const std::string &input) {
+    std::vector<Drop> drops;
+    findDropsIn(input, [&drops](size_t at, const std::string &what, size_t) { drops.push_back({at, what}); });
     return drops;
+}
+
+void findDrops(TextView &input, const std::function<void(size_t, const std::string &, size_t)> &found) {
+    findDropsIn(input, found);
 }
 
 namespace {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "cli_chunks.h"
+#include "cli_stream.h"
 
 // A tag as the host received it, detached from the module's list.
 struct ReceivedTag {
@@ -85,6 +88,10 @@ struct Drop {
 // module writes as a blank, and the control bytes (NUL, TAB, a CR without LF, ...) and the
 // letters Ž and ž that the module leaves out; verbatim regions and tags are passed over.
 std::vector<Drop> findDrops(const std::string &input);
+// The same over a streamed text, each drop given to `found` as it is found with the start of
+// the word open at it (or npos): in text order, but for a long word's, which comes after the
+// drops inside the word.
+void findDrops(TextView &input, const std::function<void(size_t at, const std::string &what, size_t openWord)> &found);
 
 // One message for people, over several lines; `number` counts from 1.
 std::string formatMessage(const ReceivedMessage &message, int number);

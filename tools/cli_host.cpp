@@ -76,7 +76,8 @@ int32_t VM_CALLBACK CliHost::input(uintptr_t user, char *buffer, int32_t *count)
     CliHost &host = hostOf(user);
     int32_t room = *count;
     *count = 0;
-    size_t left = host.settings_.text->size() - host.delivered_;
+    TextView *streamed = host.settings_.streamed;
+    size_t left = (streamed ? streamed->size() : host.settings_.text->size()) - host.delivered_;
     if (left == 0) return VM_INPUT_END;
     if (host.settings_.pauseBeforeReads && !host.pausedLast_) {
         host.pausedLast_ = true;
@@ -86,7 +87,8 @@ int32_t VM_CALLBACK CliHost::input(uintptr_t user, char *buffer, int32_t *count)
     size_t n = room > 0 ? size_t(room) : 0;
     if (n > left) n = left;
     if (host.settings_.readSize > 0 && n > size_t(host.settings_.readSize)) n = size_t(host.settings_.readSize);
-    std::memcpy(buffer, host.settings_.text->data() + host.delivered_, n);
+    if (streamed) streamed->copy(host.delivered_, n, buffer);
+    else std::memcpy(buffer, host.settings_.text->data() + host.delivered_, n);
     host.delivered_ += n;
     *count = int32_t(n);
     return 0;
@@ -288,7 +290,15 @@ void describeChunk(const ModuleApi &api, int32_t handle, const SessionOptions &o
     char reply[16] = "";
     const char *get[] = {"get", "readmode"};
     if (api.command(handle, 2, get, int32_t(sizeof reply), reply) == VM_OK) message.readMode = reply;
-    if (options.fileOffsets != nullptr && !options.fileOffsets->empty()) {
+    if (options.streamed != nullptr) {
+        for (ReceivedTag &tag : message.tags) {
+            auto fileAt = [&options](int64_t position) {
+                return int32_t(options.streamed->offset(position < 0 ? 0 : size_t(position)));
+            };
+            tag.fileStart = fileAt(tag.inStart);
+            tag.fileLength = fileAt(int64_t(tag.inStart) + tag.inLength) - tag.fileStart;
+        }
+    } else if (options.fileOffsets != nullptr && !options.fileOffsets->empty()) {
         const std::vector<uint32_t> &offsets = *options.fileOffsets;
         auto fileAt = [&offsets](int64_t position) {
             size_t at = position < 0 ? 0 : size_t(position) < offsets.size() ? size_t(position) : offsets.size() - 1;
@@ -302,7 +312,10 @@ void describeChunk(const ModuleApi &api, int32_t handle, const SessionOptions &o
     if (options.spoken != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
         message.spokenWords = spokenWordsIn(*options.spoken, message.tags[0].inStart, message.tags[0].inLength,
                                             options.fileOffsets);
-    if (options.input != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
+    if (options.streamed != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
+        message.end = chunkEnd(*options.streamed, message.tags[0].inStart, message.tags[0].inLength,
+                               message.tags[0].value, message.readMode);
+    else if (options.input != nullptr && !message.tags.empty() && message.tags[0].type == VM_TAG_SUMMARY)
         message.end = chunkEnd(*options.input, message.tags[0].inStart, message.tags[0].inLength,
                                message.tags[0].value, message.readMode);
 }

@@ -14,6 +14,7 @@
 
 #include "cli_format.h"
 #include "cli_module.h"
+#include "cli_stream.h"
 #include "cli_text.h"
 #include "pointer_book.h"
 #include "spoken_reader.h"
@@ -21,6 +22,7 @@
 
 struct HostSettings {
     const std::string *text = nullptr;   // Windows-1252, as the module is to read it; outlives the host
+    TextView *streamed = nullptr;        // or the same read a piece at a time
     const LookupTable *lookup = nullptr;   // null: no look-up callback
     int32_t readSize = 0;         // at most this many bytes per read; 0: as many as there is room for
     bool pauseBeforeReads = false;// answer "no text for now" before every read that would deliver
@@ -101,6 +103,7 @@ struct SessionOptions {
     long maxMessages = 0;         // 0: no limit
     const std::string *input = nullptr;               // the text the module reads, for the chunk ends
     const std::vector<uint32_t> *fileOffsets = nullptr;   // its bytes' offsets in the user's file
+    TextView *streamed = nullptr;   // or both read a piece at a time
     bool json = false;
     bool verbose = false;
     bool quiet = false;           // print no messages (another output takes their place)

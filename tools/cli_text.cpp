@@ -66,12 +66,15 @@ std::vector<unsigned long> composed(const std::vector<unsigned long> &points) {
     return out;
 }
 
-bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string &out,
-                       std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
+// Appends the conversion of `bytes`, which start at `base` in the file (and, when `first`,
+// at the file's start), going on from `state`'s line and column.
+bool utf8ToWindows1252(const std::string &bytes, uint32_t base, bool first, PieceState &state, Unmappable policy,
+                       std::string &out, std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
                        std::vector<uint32_t> *offsets) {
-    int line = 1, column = 1;
+    int &line = state.line, &column = state.column;
+    size_t problemsBefore = problems.size();
     size_t at = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    if (first && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
     // One character of the composed text, found at the current line and column.
     auto convert = [&](unsigned long codePoint) {
         int byte = windows1252Byte(codePoint);
@@ -91,8 +94,8 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
         }
     };
     std::vector<unsigned long> segment;
-    out.reserve(bytes.size());
-    if (offsets) offsets->reserve(bytes.size() + 1);
+    out.reserve(out.size() + bytes.size());
+    if (offsets) offsets->reserve(offsets->size() + bytes.size() + 1);
     while (at < bytes.size()) {
         // A run of ASCII goes across as it is; its last byte waits when a mark may follow it.
         size_t end = at;
@@ -101,10 +104,10 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
         if (run > at && run != std::string::npos) {
             out.append(bytes, at, run - at);
             if (offsets) {
-                size_t base = offsets->size();
-                offsets->resize(base + (run - at));
-                uint32_t *slot = offsets->data() + base;
-                for (size_t i = at; i < run; ++i) *slot++ = uint32_t(i);
+                size_t filled = offsets->size();
+                offsets->resize(filled + (run - at));
+                uint32_t *slot = offsets->data() + filled;
+                for (size_t i = at; i < run; ++i) *slot++ = base + uint32_t(i);
             }
             const char *first = bytes.data() + at, *last = bytes.data() + run;
             const char *lineEnd = last;
@@ -150,8 +153,8 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
                 for (unsigned long point : composed(segment)) convert(point);
         }
         if (offsets) {
-            if (out.size() - written == 1) offsets->push_back(uint32_t(at));
-            else offsets->insert(offsets->end(), out.size() - written, uint32_t(at));
+            if (out.size() - written == 1) offsets->push_back(base + uint32_t(at));
+            else offsets->insert(offsets->end(), out.size() - written, base + uint32_t(at));
         }
         if (bytes[at] == '\n') {
             line++;
@@ -161,8 +164,7 @@ bool utf8ToWindows1252(const std::string &bytes, Unmappable policy, std::string 
         }
         at += length;
     }
-    if (offsets) offsets->push_back(uint32_t(bytes.size()));
-    return problems.empty();
+    return problems.size() == problemsBefore;
 }
 
 // Compares the notation at `at` without regard to letter case.
@@ -191,13 +193,48 @@ bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable 
                    std::vector<uint32_t> *offsets) {
     out.clear();
     if (offsets) offsets->clear();
+    PieceState state;
+    bool ok = convertPiece(bytes, 0, true, encoding, policy, state, out, problems, warnings, offsets);
+    if (offsets) offsets->push_back(uint32_t(bytes.size()));
+    return ok;
+}
+
+bool convertPiece(const std::string &bytes, uint32_t base, bool first, InputEncoding encoding, Unmappable policy,
+                  PieceState &state, std::string &out, std::vector<TextProblem> &problems,
+                  std::vector<TextProblem> &warnings, std::vector<uint32_t> *offsets) {
     if (encoding == InputEncoding::Windows1252) {
-        out = bytes;
+        out += bytes;
         if (offsets)
-            for (size_t i = 0; i <= bytes.size(); ++i) offsets->push_back(uint32_t(i));
+            for (size_t i = 0; i < bytes.size(); ++i) offsets->push_back(base + uint32_t(i));
         return true;
     }
-    return utf8ToWindows1252(bytes, policy, out, problems, warnings, offsets);
+    return utf8ToWindows1252(bytes, base, first, state, policy, out, problems, warnings, offsets);
+}
+
+size_t safeCut(const std::string &bytes, size_t from, InputEncoding encoding) {
+    // A character takes in the marks after it, never a starter: a cut before a starter
+    // changes nothing (a byte that is not a valid starter is never the first of a piece).
+    for (size_t cut = bytes.size(); cut-- > from + 1;) {
+        unsigned char byte = static_cast<unsigned char>(bytes[cut]);
+        if (encoding == InputEncoding::Windows1252 || byte < 0x80) return cut;
+        unsigned long codePoint = 0;
+        if (byte >= 0xC2 && utf8Decode(bytes, cut, codePoint) != 0 && canonicalCombiningClass(codePoint) == 0)
+            return cut;
+    }
+    return 0;
+}
+
+bool escNotationMayGoOn(const std::string &text) {
+    for (size_t at = text.size() > 5 ? text.size() - 5 : 0; at < text.size(); ++at) {
+        if (text[at] != '<') continue;
+        std::string rest = text.substr(at);
+        for (char &c : rest)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (std::string(kEscNotation).compare(0, rest.size(), rest) == 0 ||
+            std::string(kLiteralEscNotation).compare(0, rest.size(), rest) == 0)
+            return true;
+    }
+    return false;
 }
 
 void lineAndColumn(const std::string &bytes, InputEncoding encoding, size_t offset, int &line, int &column) {

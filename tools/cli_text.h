@@ -45,6 +45,25 @@ bool toWindows1252(const std::string &bytes, InputEncoding encoding, Unmappable 
                    std::vector<TextProblem> &problems, std::vector<TextProblem> &warnings,
                    std::vector<uint32_t> *offsets);
 
+// A long file converted piece by piece: the line and column where the next piece starts.
+struct PieceState {
+    int line = 1;
+    int column = 1;
+};
+// Appends the conversion of one piece of a file that starts at `base` in it (and, when
+// `first`, at its start: a byte-order mark is skipped there) to `out`, and the offsets of
+// its bytes to `offsets`, without the end entry; the problems and warnings are appended too.
+// Pieces cut where safeCut says convert, one after the other, as the whole file does.
+bool convertPiece(const std::string &bytes, uint32_t base, bool first, InputEncoding encoding, Unmappable policy,
+                  PieceState &state, std::string &out, std::vector<TextProblem> &problems,
+                  std::vector<TextProblem> &warnings, std::vector<uint32_t> *offsets);
+// The last place after `from` where `bytes` may be cut into pieces (the byte there is the
+// next piece's first), or 0 when there is none.
+size_t safeCut(const std::string &bytes, size_t from, InputEncoding encoding);
+// Whether a converted piece ends in what may be the start of an <ESC> or <<ESC> notation:
+// pieces that do not expand as the whole does.
+bool escNotationMayGoOn(const std::string &text);
+
 // The nearest Windows-1252 form of a code point that the code page lacks, as ICU's
 // transforms give it (compatibility forms, accents off, Latin-ASCII), or null when there is
 // none. The table behind it is written at build time by velmora_translit_table.

@@ -24,6 +24,7 @@
 #include "cli_module.h"
 #include "cli_options.h"
 #include "cli_spoken.h"
+#include "cli_stream.h"
 #include "cli_text.h"
 #if defined(VELMORA_CLI_BRIDGE)
 #include "cli_bridge.h"
@@ -135,6 +136,7 @@ struct LoadedText {
     InputEncoding encoding = InputEncoding::Utf8;
     std::string text;                 // Windows-1252, <ESC> expanded
     std::vector<uint32_t> offsets;    // for every byte of text and its end: the offset in file
+    StreamedText *streamed = nullptr; // instead of text and offsets, when the text is not held whole
 };
 
 // Converts `loaded.file`, or returns false after the problems have been reported. Characters
@@ -266,18 +268,20 @@ int printVersion(const CliOptions &options) {
 int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &loaded, const LookupTable &lookup,
             bool several, const std::vector<SpokenRewrite> *rewrites) {
     const std::string &text = loaded.text, &name = loaded.name;
+    size_t bytes = loaded.streamed ? loaded.streamed->size() : text.size();
     bool quiet = false;
 #if defined(VELMORA_CLI_BRIDGE)
     quiet = options.ssmlOutput || options.speakPath == "-";   // standard output has the SSML or the WAV
 #endif
     if (!options.json && !quiet)
         std::printf("%s | %s, %s\n", firstLine(api.vers()).c_str(), name.c_str(),
-                    counted(long(text.size()), "byte", "bytes").c_str());
+                    counted(long(bytes), "byte", "bytes").c_str());
     else if (options.json && several)
-        std::printf("{\"file\":%s,\"bytes\":%s}\n", jsonString(name).c_str(), std::to_string(text.size()).c_str());
+        std::printf("{\"file\":%s,\"bytes\":%s}\n", jsonString(name).c_str(), std::to_string(bytes).c_str());
 
     HostSettings settings;
     settings.text = &text;
+    settings.streamed = loaded.streamed;
     settings.lookup = options.lookupFile.empty() ? nullptr : &lookup;
     settings.readSize = options.readSize;
     settings.pauseBeforeReads = options.pause;
@@ -292,6 +296,8 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
     session.maxMessages = options.maxMessages;
     session.input = &loaded.text;
     session.fileOffsets = &loaded.offsets;
+    if (loaded.streamed) session.input = nullptr, session.fileOffsets = nullptr;
+    session.streamed = loaded.streamed;
     session.json = options.json;
     session.verbose = options.verbose;
     session.quiet = quiet;
@@ -314,6 +320,100 @@ int runText(const CliOptions &options, const ModuleApi &api, const LoadedText &l
     return code;
 }
 
+// Warnings (or problems) said as they are found: the first few on standard error, every
+// warning as a JSON line with --json.
+struct Teller {
+    Teller(const std::string &name, const char *kind, bool json, FILE *jsonOut = stdout)
+        : name(name), kind(kind), json(json), jsonOut(jsonOut), quotedName(jsonString(name)) {}
+    const std::string &name;
+    const char *kind;   // "warning: ", or "" for problems
+    bool json;
+    FILE *jsonOut;      // where the JSON lines go
+    size_t count = 0;
+    std::string quotedName, lastWhat, quotedWhat;
+
+    void say(int line, int column, const std::string &what) {
+        const size_t kShown = 20;
+        if (count++ < kShown)
+            error(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + kind + what);
+        if (!json) return;
+        // Many warnings say the same: each is quoted once.
+        if (count == 1 || what != lastWhat) quotedWhat = jsonString(lastWhat = what);
+        std::string object = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedName +
+                             ",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) + "}\n";
+        std::fwrite(object.data(), 1, object.size(), jsonOut);
+    }
+    void sayHowManyMore() const {
+        if (count > 20) error("... and " + std::to_string(count - 20) + " more");
+    }
+};
+
+// Text input needs the whole text only for the outputs made after the last message and
+// for the spoken forms; otherwise it is read from its file a piece at a time.
+bool streams(const CliOptions &options) {
+    bool whole = wantsSample(options) || options.ssmlInput || options.printInput || spokenFormsWanted(options);
+#if defined(VELMORA_CLI_BRIDGE)
+    whole = whole || bridgeCollects(options);
+#endif
+    return !whole;
+}
+
+// The streamed text's file: the named one, or standard input copied to a temporary file, to
+// be read more than once. Null with `failed` false when standard input is to be read whole
+// after all (no temporary file can be made).
+FILE *openStreamed(const std::string &path, const std::string &name, bool &failed) {
+    failed = false;
+    std::string why;
+    FILE *file = nullptr;
+    if (path == "-") {
+        file = temporaryFile();
+        if (file == nullptr) return nullptr;
+        if (!spoolInto(stdin, file, why)) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    } else {
+        file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) why = std::strerror(errno);
+    }
+    if (file == nullptr) {
+        error("cannot read " + name + ": " + why);
+        failed = true;
+    }
+    return file;
+}
+
+// Converts the streamed text and says its warnings and problems, as convertText does;
+// false when the text cannot be read or converted.
+bool scanStreamed(const CliOptions &options, const std::string &name, StreamedText &text, FILE *jsonOut) {
+    Teller warned{name, "warning: ", options.json, jsonOut}, refused{name, "", false};
+    errno = 0;
+    bool read = text.scan([&](std::vector<TextProblem> &found, std::vector<TextProblem> &problems) {
+        for (const TextProblem &warning : found) warned.say(warning.line, warning.column, warning.what);
+        for (const TextProblem &problem : problems) refused.say(problem.line, problem.column, problem.what);
+    });
+    if (!read) {
+        error("cannot read " + name + ": " + (errno != 0 ? std::strerror(errno) : "read error"));
+        return false;
+    }
+    warned.sayHowManyMore();
+    refused.sayHowManyMore();
+    warningCount += warned.count;
+    return refused.count == 0;
+}
+
+// What the module will drop or blank in a streamed text, as reportDrops says it.
+void reportStreamedDrops(const CliOptions &options, const std::string &name, StreamedText &text) {
+    Teller warned{name, "warning: ", options.json};
+    FilePlaces places(text);
+    findDrops(text, [&](size_t at, const std::string &what, size_t openWord) {
+        std::pair<int, int> place = places.place(at, openWord);
+        warned.say(place.first, place.second, what);
+    });
+    warned.sayHowManyMore();
+    warningCount += warned.count;
+}
+
 int run(const CliOptions &options) {
     if (options.version) return printVersion(options);
     std::vector<std::string> files = options.files;
@@ -323,8 +423,71 @@ int run(const CliOptions &options) {
     LoadedModule module;
     bool moduleLoaded = false;
     int worst = kExitOk;
+    auto loadModule = [&]() {
+        if (moduleLoaded) return true;
+        std::string why;
+        if (!module.load(options.library, why)) {
+            error(std::string("cannot load the library; tried:\n") + why +
+                  "velmora-cli: give its path with --library or in VELMORA_LIBRARY");
+            return false;
+        }
+        moduleLoaded = true;
+        if (options.verbose)
+            std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
+        return true;
+    };
     for (const std::string &file : files) {
         if (std::ferror(stdout)) break;
+        bool failed = false;
+        FILE *streamedFile = nullptr;
+        std::string path = file.empty() ? "-" : file, name = path == "-" ? "<stdin>" : path;
+        if (streams(options)) streamedFile = openStreamed(path, name, failed);
+        if (failed) {
+            worst = std::max(worst, kExitFailed);
+            continue;
+        }
+        if (streamedFile != nullptr) {
+            StreamedText text(streamedFile, options.encoding, options.unmappable, options.escNotation);
+            // The text's JSON warnings wait for the look-up file, whose own come after them
+            // and whose errors stop the run with nothing on standard output.
+            FILE *waiting = options.json && !lookupLoaded ? temporaryFile() : nullptr;
+            bool ok = scanStreamed(options, name, text, waiting ? waiting : stdout);
+            size_t lookupWarnings = warnings.size();
+            if (ok && !lookupLoaded) {
+                if (!loadLookup(options, lookup)) {
+                    if (waiting) std::fclose(waiting);
+                    std::fclose(streamedFile);
+                    return kExitFailed;
+                }
+                lookupLoaded = true;
+            }
+            if (waiting) {
+                std::string why;
+                std::rewind(waiting);
+                spoolInto(waiting, stdout, why);   // a failed write shows on stdout at the end
+                std::fclose(waiting);
+            }
+            if (options.json) printJsonWarnings(lookupWarnings);
+            warningCount += warnings.size() - lookupWarnings;
+            std::vector<Warning>().swap(warnings);
+            if (ok) reportStreamedDrops(options, name, text);
+            if (ok && !loadModule()) {
+                std::fclose(streamedFile);
+                return kExitNoLibrary;
+            }
+            LoadedText loaded;
+            loaded.name = name;
+            loaded.streamed = &text;
+            worst = std::max(worst, ok ? runText(options, module.api(), loaded, lookup, files.size() > 1, nullptr)
+                                       : kExitFailed);
+            if (text.changed()) {
+                // Read more than once, the file must stay as it was.
+                error(name + " changed while it was read; the messages may not match it");
+                worst = std::max(worst, kExitFailed);
+            }
+            std::fclose(streamedFile);
+            continue;
+        }
         size_t warningsBefore = warnings.size();
         LoadedText loaded;
         bool loadedOk = loadInput(options, file, loaded);
@@ -356,17 +519,7 @@ int run(const CliOptions &options) {
             worst = std::max(worst, kExitFailed);
             continue;
         }
-        if (!moduleLoaded) {
-            std::string why;
-            if (!module.load(options.library, why)) {
-                error(std::string("cannot load the library; tried:\n") + why +
-                      "velmora-cli: give its path with --library or in VELMORA_LIBRARY");
-                return kExitNoLibrary;
-            }
-            moduleLoaded = true;
-            if (options.verbose)
-                std::fprintf(stderr, "velmora-cli: library %s\n%s", module.path().c_str(), module.api().vers());
-        }
+        if (!loadModule()) return kExitNoLibrary;
         worst = std::max(worst, runText(options, module.api(), loaded, lookup, files.size() > 1,
                                         spoken ? &rewrites : nullptr));
     }

@@ -55,6 +55,19 @@ SSML
     expect_out '<sub alias="uno con cincuenta euros.">1,50 €.</sub>'
     [ -s "$work/err" ] && fail "warnings for say-as kinds that are read"
     ;;
+ssml_memory)
+    # SSML input is held whole, but in at most about 20 bytes for every byte of the document:
+    # 16 MB of prose with marks and breaks run in an address space of 400 MB (35 bytes a byte
+    # did not), and the last sentence comes out.
+    line='<s>El Sr. P\xc3\xa9rez lleg\xc3\xb3 a las 9:30; <break time="10ms"/>seg\xc3\xban la p\xc3\xa1g. 12.</s>'
+    { printf '<speak version="1.1" xml:lang="es">\n'; yes "$(printf "$line")" | head -n 200000; printf '<s>Fin.</s></speak>\n'; } \
+        >"$work/big.ssml"
+    (set -o pipefail; ulimit -v 400000; "$cli" --input ssml --json "$work/big.ssml" 2>"$work/err" | tail -n 2 >"$work/out")
+    status=$?
+    last="velmora-cli --input ssml --json (16 MB) under ulimit -v 400000"
+    expect_status 0
+    expect_out '"text":" Fin."'
+    ;;
 ssml_input)
     run --input ssml "$work/doc.ssml"
     expect_status 0

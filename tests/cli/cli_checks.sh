@@ -495,6 +495,42 @@ run_script_shows_the_sample)
     PATH="$work/path:$PATH" sh "$tree/scripts/run.sh" texto.txt -j </dev/null >"$work/out" 2>"$work/err"
     expect_out_line "velmora-cli called with: texto.txt -j"
     ;;
+lookup_warnings)
+    # The look-up file's own warnings count and are JSON lines too, after the text's.
+    l=$(text l.tsv 'casa\thogar \xf0\x9f\x98\x80\n')
+    t=$(text t.txt 'Mi casa \xe2\x86\x92 ya.\n')
+    run --json --strict --lookup "$l" "$t"
+    expect_status 1
+    expect_err "--strict: 2 warnings"
+    grep -q '"file":".*t.txt","line":1,"column":9}' "$work/out" || fail "no JSON line for the text's warning"
+    grep -q '"file":".*l.tsv","line":1,"column":12}' "$work/out" || fail "no JSON line for the look-up file's warning"
+    [ "$(grep '"warning"' "$work/out" | head -n 1 | grep -c 't.txt')" = 1 ] || fail "the text's warning is not first"
+    ;;
+bounded_memory)
+    # Text input is read a piece at a time: 100 MB of text, named or piped, and 200 MB of NUL
+    # bytes piped (each one warned about) run in an address space of 300 MB, where holding
+    # the text whole, as --print-input does, cannot.
+    limit=300000
+    line=$(printf 'El Sr. P\xc3\xa9rez lleg\xc3\xb3 a las 9:30; seg\xc3\xban la p\xc3\xa1g. 12, \xc2\xbfvendr\xc3\xa1? <ESC>R5S\xc3\xad.')
+    yes "$line" | head -n 1250000 >"$work/big.txt"   # 80 bytes a line
+    (ulimit -v $limit; "$cli" --print-input "$work/big.txt" >/dev/null 2>&1) && fail "the limit lets the whole text be held"
+    for form in file pipe; do
+        if [ $form = file ]; then (set -o pipefail; ulimit -v $limit; "$cli" "$work/big.txt" --json 2>"$work/err" | tail -n 2 >"$work/out")
+        else (set -o pipefail; ulimit -v $limit; cat "$work/big.txt" | "$cli" --json 2>"$work/err" | tail -n 2 >"$work/out"); fi
+        status=$?
+        last="velmora-cli --json (100 MB, $form) under ulimit -v $limit"
+        expect_status 0
+        tail -n 1 "$work/out" | grep -qx '{"n":[0-9]*,"result":-5}' || fail "the text did not reach its end"
+        head -n 1 "$work/out" | grep -qF '"text":"Sí."' || fail "the last chunk is not the text's last sentence"
+    done
+    (ulimit -v $limit; head -c 200000000 /dev/zero | "$cli" 2>"$work/err" >"$work/out")
+    status=$?
+    last="head -c 200000000 /dev/zero | velmora-cli under ulimit -v $limit"
+    expect_status 0
+    expect_out "<stdin>, 200000000 bytes"
+    expect_err "<stdin>:1:20: warning: the control byte 0x00"
+    expect_err "... and 199999980 more"
+    ;;
 *)
     echo "cli_checks.sh: no check named '$check'"
     exit 2
