@@ -467,8 +467,9 @@ void findDropsIn(Text &input, Found found) {
                 while (rest < n && (input[rest] == '\n' || input[rest] == ' ' || input[rest] == '\xA0' ||
                                     (input[rest] == '\r' && rest + 1 < n && input[rest + 1] == '\n')))
                     rest++;
-                size_t close = input.find_first_of("\\\n\x1B", rest);
-                if (close == std::string::npos) at = n;
+                size_t close = rest;
+                while (close < n && input[close] != '\\' && input[close] != '\n' && input[close] != '\x1B') close++;
+                if (close >= n) at = n;
                 else if (input[close] == '\\') at = close + 1;
                 else at = close > rest && input[close] == '\n' && input[close - 1] == '\r' ? close - 1 : close;
             } else {
