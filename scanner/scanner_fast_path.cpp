@@ -15,7 +15,7 @@ namespace {
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128, kBullet = 256,
+    kGapByte = 128, kBullet = 256, kDash = 0x8000, kDropByte = 0x4000,
     // What tells a heading, as TextScanner::wordLetters reads it (text_scanner.h)
     kSmallLetter = kWordHasSmallLetter << kWordLettersShift,
     kAnyCapital = kWordHasCapital << kWordLettersShift,
@@ -57,6 +57,16 @@ struct ByteClasses {
         // DASH, OPENBRACKET and the capitals of ROMAN: after a gap they begin matches longer
         // than one byte (C D I L M V X), which the rules decide only after reading on
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
+        // DASH: at the start of a line it may begin a dash item
+        for (int c : {0x2D, 0x96, 0x97}) of[c] |= kDash;
+        // CTRLCH but for NUL (flex's end of the buffered bytes), CR (which may begin a line
+        // end) and the no-break space (a blank): in INITIAL no rule but the last matches
+        // them, one at a time
+        range(0x01, 0x09, kDropByte);
+        range(0x0B, 0x0C, kDropByte);
+        range(0x0E, 0x1A, kDropByte);
+        range(0x1C, 0x1F, kDropByte);
+        for (int c : {0x7F, 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E}) of[c] |= kDropByte;
         // BULLET: at the start of a line it begins a list item
         for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
         // The letters and the bytes of code that tell a heading (scanner_actions.cpp): small
@@ -103,6 +113,18 @@ inline uint32_t lineEndAt(const char *p, const char *end) {
 inline bool beginsNoLetteredItem(const char *p, const char *end) {
     if (*p < 'a' || *p > 'z') return true;
     return p + 1 < end && p[1] != ')';
+}
+
+// Digits at p begin no list number (LISTNUM: one to three digits, then a point, a closing
+// parenthesis or an ordinal sign): more than three of them, or another byte after them,
+// buffered. Bytes that are no digit begin none either.
+inline bool beginsNoListNumber(const char *p, const char *end) {
+    const char *q = p;
+    while (q < end && (classOf(q) & kDigitByte)) ++q;
+    if (q >= end) return false;
+    if (q - p > 3) return true;
+    const unsigned char c = static_cast<unsigned char>(*q);
+    return c != '.' && c != ')' && c != 0xAA && c != 0xBA;
 }
 
 }  // namespace
@@ -200,16 +222,24 @@ void TextScanner::takeFastTokens() {
                 untakeToken();
                 continue;
             }
+            // Control bytes: each is the last rule's match alone, and is dropped.
+            if (first & kDropByte) {
+                uint32_t run = 1;
+                while (classOf(p + run) & kDropByte) ++run;
+                inPos_ += run;
+                yy_c_buf_p = p + run;
+                continue;
+            }
             // One blank or line end before a word byte: rule 103 (no blank line can follow).
             // A line end and the first byte of the next line are a match of the line layout,
             // which the rules take where it may end a sentence: after a line whose end may
-            // end one, or before what may begin a list item (a bullet, a dash, a digit, a
-            // small letter before ")").
+            // end one, or before what may begin a list item (a bullet, a dash, a list number,
+            // a small letter before ")").
             const bool lineEnd = !(first & kBlankByte);
             uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
             if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
-            if (lineEnd && (classOf(p + length) & (kDigitByte | kLongOpener | kBullet))) return;
-            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
+            if (lineEnd && (classOf(p + length) & (kDash | kBullet))) return;
+            if (lineEnd && !(beginsNoLetteredItem(p + length, end) && beginsNoListNumber(p + length, end))) return;
             // After a heading or a bulleted line only a small letter goes on with the
             // sentence, and not even that after a heading in capitals.
             if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
