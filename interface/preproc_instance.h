@@ -42,8 +42,6 @@ public:
     void setBusy(bool on) { busy_ = on; }
 
 private:
-    // How far a chunk's markers lie is not known (cutChunk and finishTags).
-    static constexpr uint32_t kUnknownReach = 0xFFFFFFFFu;
     void startText(bool fullReset);
     void flush() { startText(false); }
     void releasePending();
@@ -53,9 +51,9 @@ private:
     bool leftoverWaiting() const;
     int32_t deliverLeftoverMarkers(ChunkBuffers &chunk, TagNode **tags, bool &delivered);
     int32_t deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tags, bool &scanAgain);
-    int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers, uint32_t &reach);
-    int32_t finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, uint32_t reach, TagNode **tags);
-    int32_t finishTags(ChunkBuffers &chunk, Marker *markers, TagNode **tags, uint32_t reach = kUnknownReach);
+    int32_t cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers);
+    int32_t finishChunk(ChunkBuffers &chunk, Marker *chunkMarkers, TagNode **tags);
+    int32_t finishTags(ChunkBuffers &chunk, Marker *markers, TagNode **tags);
     int32_t reportFailure();
     int32_t resetCommand();
 

@@ -19,6 +19,7 @@ inline uint32_t usableCapacity(const ChunkBuffers &chunk) {
 // markers at the chunk's end position, which must stay at the end. The gap's attribute
 // bytes become 0. The caller has checked that length + count is below the capacity.
 inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t count) {
+    countUncounted(chunk);
     std::memmove(chunk.text + at + count, chunk.text + at, length - at + 1);
     std::memmove(chunk.attributes + at + count, chunk.attributes + at, length - at + 1);
     std::memset(chunk.attributes + at, 0, count);

@@ -128,6 +128,7 @@ bool insertsAnything(const Marker *markers) {
 }
 
 void setChunkText(ChunkBuffers &chunk, const uint8_t *bytes, uint32_t length) {
+    countUncounted(chunk);
     std::memcpy(chunk.text, bytes, length);
     chunk.text[length] = 0;
     std::memset(chunk.attributes, 0, length + 1);

@@ -30,7 +30,27 @@ struct ChunkBuffers {
     uint16_t capacity;   // kMessageBufferSize
     uint16_t first;      // 1 once a chunk is copied in
     uint16_t last;       // 0 for an empty chunk
+    // The chunk's markers (the list's head) while their counts are not yet in the
+    // attribute bytes. The tags count the bytes anew, so the markers' counts matter only
+    // to the passes that edit the bytes, which write them first (countUncounted), and to a
+    // chunk that fails before its tags are made.
+    const Marker *uncounted = nullptr;
 };
+
+// An attribute byte counts the tags or markers at its position; it saturates rather than
+// wrap, and a position outside the buffer counts nowhere.
+inline void countAt(uint8_t *attributes, uint32_t position) {
+    if (position < kMessageBufferSize && attributes[position] != 0xFF) attributes[position]++;
+}
+
+// Writes the counts of the markers still uncounted, at the positions they had when the
+// chunk was cut: no pass moves a marker before it has edited the bytes.
+inline void countUncounted(ChunkBuffers &chunk) {
+    const Marker *head = chunk.uncounted;
+    if (!head) return;
+    chunk.uncounted = nullptr;
+    for (const Marker *m = head; m; m = m->next) countAt(chunk.attributes, m->outStart - head->outStart);
+}
 
 inline uint16_t chunkLength(const ChunkBuffers &chunk) {
     return chunk.last >= chunk.first ? uint16_t(chunk.last - chunk.first + 1) : 0;
