@@ -35,7 +35,19 @@ struct ChunkBuffers {
     // to the passes that edit the bytes, which write them first (countUncounted), and to a
     // chunk that fails before its tags are made.
     const Marker *uncounted = nullptr;
+    // The kinds of marker (a bit for each type) that the list `kindsOf` holds, as the
+    // character conversion found them, for the control-sequence insertion that follows it
+    // over the same list (markerKindsOf); null when nothing is kept.
+    const Marker *kindsOf = nullptr;
+    uint32_t kinds = 0;
 };
+
+static_assert(kMarkerTypeCount <= 32, "a marker kind is a bit of 32");
+inline uint32_t markerKindsOf(const Marker *markers) {
+    uint32_t kinds = 0;
+    for (const Marker *m = markers; m; m = m->next) kinds |= 1u << (uint32_t(m->type) & 31u);
+    return kinds;
+}
 
 // An attribute byte counts the tags or markers at its position; it saturates rather than
 // wrap, and a position outside the buffer counts nowhere.
