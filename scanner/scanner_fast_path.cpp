@@ -191,66 +191,81 @@ void TextScanner::takeFastTokens() {
         if (p >= end) return;
         // flex's own start state, 1 + 2 x the condition, saves the division per token.
         switch (yy_start) {
-        case 1 + 2 * kInitial: {
-            uint16_t first = classOf(p);
-            if (first & kWordByte) {
-                // Rules 4 and 101 are the only ones that can match here. A run of word bytes
-                // followed by a byte that is neither a word byte nor a mark is rule 101's
-                // word, whole; followed by one mark and then such a byte, rule 4's word that
-                // ends in the mark (rule 101 would need a word byte after the mark).
-                uint16_t seen = first;
-                const char *after = wordEnd(p + 1, seen);
-                if (after >= end) return rememberFastWalk(uint32_t(after - p));
-                uint16_t next = classOf(after);
-                bool endsInMark = next & kMarkByte;
-                if (endsInMark) {
-                    if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
-                    if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
-                    ++after;
-                } else if (next & kWordByte) {
-                    return;
+        case 1 + 2 * kInitial:
+            // INITIAL's tokens follow one another here without the switch: only a word
+            // that ends in a mark changes the condition.
+            for (;; p = yy_c_buf_p) {
+                if (p >= end) return;
+                uint16_t first = classOf(p);
+                if (first & kWordByte) {
+                    // Rules 4 and 101 are the only ones that can match here. A run of word bytes
+                    // followed by a byte that is neither a word byte nor a mark is rule 101's
+                    // word, whole; followed by one mark and then such a byte, rule 4's word that
+                    // ends in the mark (rule 101 would need a word byte after the mark).
+                    uint16_t seen = first;
+                    const char *after = wordEnd(p + 1, seen);
+                    if (after >= end) return rememberFastWalk(uint32_t(after - p));
+                    uint16_t next = classOf(after);
+                    bool endsInMark = next & kMarkByte;
+                    if (endsInMark) {
+                        if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
+                        if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
+                        ++after;
+                    } else if (next & kWordByte) {
+                        return;
+                    }
+                    uint32_t length = uint32_t(after - p);
+                    if (blockIsFullFor(wordRoomFor(length))) return;
+                    tokenCapitalsKnown_ = true;
+                    tokenHasCapital_ = seen & kCapital;
+                    tokenClasses_ = seen;
+                    if (endsInMark) {
+                        takeToken(p, length);
+                        wordEndingInMark();
+                        untakeToken();
+                        tokenCapitalsKnown_ = false;
+                        break;
+                    } else {
+                        // word() reads no byte past the word, so the byte after it need not
+                        // be held back for a NUL.
+                        yytext = p;
+                        yyleng = int(length);
+                        yy_c_buf_p = p + length;
+                        word();
+                    }
+                    tokenCapitalsKnown_ = false;
+                    continue;
                 }
-                uint32_t length = uint32_t(after - p);
-                if (blockIsFullFor(wordRoomFor(length))) return;
-                takeToken(p, length);
-                tokenCapitalsKnown_ = true;
-                tokenHasCapital_ = seen & kCapital;
-                tokenClasses_ = seen;
-                if (endsInMark) wordEndingInMark();
-                else word();
-                tokenCapitalsKnown_ = false;
-                untakeToken();
+                // Control bytes: each is the last rule's match alone, and is dropped.
+                if (first & kDropByte) {
+                    uint32_t run = 1;
+                    while (classOf(p + run) & kDropByte) ++run;
+                    inPos_ += run;
+                    yy_c_buf_p = p + run;
+                    continue;
+                }
+                // One blank or line end before a word byte: rule 103 (no blank line can follow).
+                // A line end and the first byte of the next line are a match of the line layout,
+                // which the rules take where it may end a sentence: after a line whose end may
+                // end one, or before what may begin a list item (a bullet, a dash, a list number,
+                // a small letter before ")").
+                const bool lineEnd = !(first & kBlankByte);
+                uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
+                if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+                if (lineEnd && (classOf(p + length) & (kDash | kBullet))) return;
+                if (lineEnd && !(beginsNoLetteredItem(p + length, end) && beginsNoListNumber(p + length, end))) return;
+                // After a heading or a bulleted line only a small letter goes on with the
+                // sentence, and not even that after a heading in capitals.
+                if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
+                    return;
+                if (blockIsFullFor(1)) return;
+                // blank() without its look for a run of blanks after it: a word byte follows.
+                oneBlank(length);
+                if (lineEnd) startLine(false);
+                yy_c_buf_p = p + length;
                 continue;
             }
-            // Control bytes: each is the last rule's match alone, and is dropped.
-            if (first & kDropByte) {
-                uint32_t run = 1;
-                while (classOf(p + run) & kDropByte) ++run;
-                inPos_ += run;
-                yy_c_buf_p = p + run;
-                continue;
-            }
-            // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            // A line end and the first byte of the next line are a match of the line layout,
-            // which the rules take where it may end a sentence: after a line whose end may
-            // end one, or before what may begin a list item (a bullet, a dash, a list number,
-            // a small letter before ")").
-            const bool lineEnd = !(first & kBlankByte);
-            uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
-            if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
-            if (lineEnd && (classOf(p + length) & (kDash | kBullet))) return;
-            if (lineEnd && !(beginsNoLetteredItem(p + length, end) && beginsNoListNumber(p + length, end))) return;
-            // After a heading or a bulleted line only a small letter goes on with the
-            // sentence, and not even that after a heading in capitals.
-            if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
-                return;
-            if (blockIsFullFor(1)) return;
-            // blank() without its look for a run of blanks after it: a word byte follows.
-            oneBlank(length);
-            if (lineEnd) startLine(false);
-            yy_c_buf_p = p + length;
             continue;
-        }
         case 1 + 2 * kAfterTerm: {
             // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
             uint32_t length = 0;
