@@ -100,6 +100,7 @@ uint32_t conversionGrowth(uint8_t byte) { return kBytes.growth[byte]; }
 
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     if (!chunk.text || !chunk.attributes) return -1;
+    countUncounted(chunk);
     uint32_t capacity = usableCapacity(chunk);
     uint32_t n = chunkLength(chunk);
     if (n >= capacity) return -1;

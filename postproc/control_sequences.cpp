@@ -66,6 +66,7 @@ Sequence textModeSequence(int32_t value, int32_t &lastKind) {
 // goes out whole and consistent (its length, its NUL and the positions of its other
 // markers agree), and the result says that something was left out.
 int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
+    countUncounted(chunk);
     Insertion edit(chunk, length);
     SwitchState switches;
     int32_t lastKind = 0;
