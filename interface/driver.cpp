@@ -18,7 +18,6 @@ constexpr int32_t kDriverEnd = -3;         // no more text and nothing left to d
 // The output stages of a chunk that has text, in order.
 int32_t (*const kChunkStages[])(ChunkBuffers &, Marker *) = {convertChunkQuickly, insertControlSequences};
 
-
 bool pendingUsedUp(const PendingBlock &pending) {
     return !pending.text || pending.text[pending.offset] == '\0';
 }
