@@ -18,12 +18,6 @@ constexpr int32_t kDriverEnd = -3;         // no more text and nothing left to d
 // The output stages of a chunk that has text, in order.
 int32_t (*const kChunkStages[])(ChunkBuffers &, Marker *) = {convertChunkQuickly, insertControlSequences};
 
-// An attribute byte counts the tags at its position; it saturates rather than wrap, and
-// a position outside the buffer counts nowhere.
-void countAt(uint8_t *attributes, uint32_t position) {
-    if (position < kMessageBufferSize && attributes[position] != 0xFF) attributes[position]++;
-}
-
 bool pendingUsedUp(const PendingBlock &pending) {
     return !pending.text || pending.text[pending.offset] == '\0';
 }
@@ -294,24 +288,37 @@ int32_t PreprocInstance::deliverLeftoverPiece(ChunkBuffers &chunk, TagNode **tag
 // or the summary itself is refused, the call fails instead, before the host owns any tag.
 // A tag refused after the summary leaves the chunk without it; the next call reports that.
 int32_t PreprocInstance::finishTags(ChunkBuffers &chunk, Marker *markers, TagNode **tags) {
-    if (refusals_ != 0) return kDriverFailed;
+    // A chunk that fails goes out with its markers counted, as the passes left them.
+    if (refusals_ != 0) {
+        countUncounted(chunk);
+        return kDriverFailed;
+    }
     TagQueue queue = tagQueueMake(modes_->tagMask, hostCallback<AllocateTagFn>(resources_, VM_SLOT_ALLOCATE_TAG),
                                   resources_.userData[VM_SLOT_ALLOCATE_TAG]);
     if (buildTagList(markers, queue) != 0) {
-        if (!queue.head) return kDriverFailed;
+        if (!queue.head) {
+            countUncounted(chunk);
+            return kDriverFailed;
+        }
         ++refusals_;
     }
-    // runDriver cleared all the attribute bytes; since then only the chunk's own markers
-    // were counted, and the stages moved those counts inside the chunk (its end position
-    // included). So only the bytes up to the chunk's end, or up to a marker that lies
-    // behind it, can hold a count: a chunk of a few bytes need not clear 1280.
-    // (A marker placed before the first one counts nowhere, like one beyond the buffer.)
-    uint32_t counted = chunkLength(chunk) + 1u;
-    for (const Marker *m = markers; m && counted < kMessageBufferSize; m = m->next) {
-        uint32_t at = m->outStart - markers->outStart;
-        if (at >= counted) counted = at < kMessageBufferSize ? at + 1u : kMessageBufferSize;
+    // runDriver cleared all the attribute bytes. When no pass edited them, the markers'
+    // counts were never written, and the bytes are all zero still. Otherwise only the
+    // chunk's own markers were counted, and the stages moved those counts inside the chunk
+    // (its end position included). So only the bytes up to the chunk's end, or up to a
+    // marker that lies behind it, can hold a count: a chunk of a few bytes need not clear
+    // 1280. (A marker placed before the first one counts nowhere, like one beyond the
+    // buffer.)
+    if (chunk.uncounted) {
+        chunk.uncounted = nullptr;
+    } else {
+        uint32_t counted = chunkLength(chunk) + 1u;
+        for (const Marker *m = markers; m && counted < kMessageBufferSize; m = m->next) {
+            uint32_t at = m->outStart - markers->outStart;
+            if (at >= counted) counted = at < kMessageBufferSize ? at + 1u : kMessageBufferSize;
+        }
+        std::memset(chunk.attributes, 0, counted < kMessageBufferSize ? counted : kMessageBufferSize);
     }
-    std::memset(chunk.attributes, 0, counted < kMessageBufferSize ? counted : kMessageBufferSize);
     for (TagNode *tag = queue.head; tag; tag = tag->next)
         countAt(chunk.attributes, uint32_t(tag->outStart) - uint32_t(queue.head->outStart));
     *tags = queue.head;
@@ -335,9 +342,9 @@ int32_t PreprocInstance::cutChunk(ChunkBuffers &chunk, Marker *&chunkMarkers) {
     chunk.first = 1;
     chunk.last = cut.length;
     // The attribute bytes are still all zero: runDriver cleared them, and nothing on the
-    // way here counts a tag, so only the chunk's markers are counted in.
-    if (chunkMarkers)
-        for (Marker *m = chunkMarkers; m; m = m->next) countAt(chunk.attributes, m->outStart - chunkMarkers->outStart);
+    // way here counts a tag. Only the chunk's markers are to be counted in, when a pass
+    // edits the bytes or the chunk fails.
+    chunk.uncounted = chunkMarkers;
     pending_.offset = uint16_t(pending_.offset + cut.length);
     return kDriverChunk;
 }

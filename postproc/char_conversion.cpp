@@ -61,9 +61,8 @@ static_assert(kBytes.expansion[0xDF] && kBytes.expansion[0xDF][1] && kBytes.expa
 // Most chunks hold no text-mode marker and no byte that grows. Then no marker moves and
 // no region starts, so the pass is a byte-for-byte replacement in place. False, with the
 // text untouched, when the chunk needs the whole pass.
-bool convertInPlace(uint8_t *text, uint32_t n, const Marker *markers) {
-    for (const Marker *m = markers; m; m = m->next)
-        if (m->type == kMarkerTextMode) return false;
+bool convertInPlace(uint8_t *text, uint32_t n, uint32_t markerKinds) {
+    if (markerKinds & (1u << kMarkerTextMode)) return false;
     uint32_t p = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time: a block with no euro sign and no sharp s passes the test at
@@ -101,6 +100,7 @@ uint32_t conversionGrowth(uint8_t byte) { return kBytes.growth[byte]; }
 
 int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
     if (!chunk.text || !chunk.attributes) return -1;
+    countUncounted(chunk);
     uint32_t capacity = usableCapacity(chunk);
     uint32_t n = chunkLength(chunk);
     if (n >= capacity) return -1;
@@ -143,7 +143,9 @@ int32_t convertChunk(ChunkBuffers &chunk, Marker *markers) {
 int32_t convertChunkQuickly(ChunkBuffers &chunk, Marker *markers) {
     if (fastPathsEnabled() && chunk.text && chunk.attributes) {
         uint32_t n = chunkLength(chunk);
-        if (n < usableCapacity(chunk) && convertInPlace(chunk.text, n, markers)) {
+        chunk.kinds = markerKindsOf(markers);
+        chunk.kindsOf = markers;
+        if (n < usableCapacity(chunk) && convertInPlace(chunk.text, n, chunk.kinds)) {
             chunk.last = uint16_t(n);
             return 0;
         }

@@ -17,7 +17,8 @@ inline uint32_t usableCapacity(const ChunkBuffers &chunk) {
 // Opens `count` bytes at `at` in both buffers. The bytes from `at` through `length` move
 // right: the last of them is the text's NUL, and in the attribute buffer the count of the
 // markers at the chunk's end position, which must stay at the end. The gap's attribute
-// bytes become 0. The caller has checked that length + count is below the capacity.
+// bytes become 0. The caller has checked that length + count is below the capacity, and
+// has written the markers' counts first (countUncounted).
 inline void openGap(ChunkBuffers &chunk, uint32_t length, uint32_t at, uint32_t count) {
     std::memmove(chunk.text + at + count, chunk.text + at, length - at + 1);
     std::memmove(chunk.attributes + at + count, chunk.attributes + at, length - at + 1);

@@ -66,6 +66,7 @@ Sequence textModeSequence(int32_t value, int32_t &lastKind) {
 // goes out whole and consistent (its length, its NUL and the positions of its other
 // markers agree), and the result says that something was left out.
 int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
+    countUncounted(chunk);
     Insertion edit(chunk, length);
     SwitchState switches;
     int32_t lastKind = 0;
@@ -115,19 +116,14 @@ int32_t insertIntoText(ChunkBuffers &chunk, Marker *markers, uint32_t length) {
 
 // Whether any marker of the list stands for a sequence in the text; most chunks hold
 // only word runs, tags and the block start, and then the pass has nothing to do.
-bool insertsAnything(const Marker *markers) {
-    for (const Marker *m = markers; m; m = m->next) {
-        switch (m->type) {
-        case kMarkerTextMode: case kMarkerQuote: case kMarkerPartOfSpeech: case kMarkerPValue:
-        case kMarkerSpell: case kMarkerPronunciation:
-            return true;
-        default: break;
-        }
-    }
-    return false;
+bool insertsAnything(uint32_t markerKinds) {
+    constexpr uint32_t kInserting = 1u << kMarkerTextMode | 1u << kMarkerQuote | 1u << kMarkerPartOfSpeech |
+                                    1u << kMarkerPValue | 1u << kMarkerSpell | 1u << kMarkerPronunciation;
+    return (markerKinds & kInserting) != 0;
 }
 
 void setChunkText(ChunkBuffers &chunk, const uint8_t *bytes, uint32_t length) {
+    countUncounted(chunk);
     std::memcpy(chunk.text, bytes, length);
     chunk.text[length] = 0;
     std::memset(chunk.attributes, 0, length + 1);
@@ -158,6 +154,9 @@ int32_t giveEmptyChunkText(ChunkBuffers &chunk, Marker *markers) {
 }  // namespace
 
 int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers) {
+    // The kinds of the markers, as the character conversion found them in this list.
+    const bool kindsKept = markers && chunk.kindsOf == markers;
+    chunk.kindsOf = nullptr;
     if (!chunk.text || !chunk.attributes) return -1;
     uint32_t length = chunkLength(chunk);
     if (length >= usableCapacity(chunk)) return -1;
@@ -166,7 +165,7 @@ int32_t insertControlSequences(ChunkBuffers &chunk, Marker *markers) {
     // left over without text.
     bool textChunk = markers && markers->type == kMarkerBlockStart;
     if (length == 0 && !textChunk) return giveEmptyChunkText(chunk, markers);
-    if (fastPathsEnabled() && !insertsAnything(markers)) {
+    if (fastPathsEnabled() && !insertsAnything(kindsKept ? chunk.kinds : markerKindsOf(markers))) {
         // Nothing is inserted, so nothing moves: the walk would only add a shift of 0.
         chunk.last = uint16_t(length);
         return 0;

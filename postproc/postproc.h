@@ -30,7 +30,39 @@ struct ChunkBuffers {
     uint16_t capacity;   // kMessageBufferSize
     uint16_t first;      // 1 once a chunk is copied in
     uint16_t last;       // 0 for an empty chunk
+    // The chunk's markers (the list's head) while their counts are not yet in the
+    // attribute bytes. The tags count the bytes anew, so the markers' counts matter only
+    // to the passes that edit the bytes, which write them first (countUncounted), and to a
+    // chunk that fails before its tags are made.
+    const Marker *uncounted = nullptr;
+    // The kinds of marker (a bit for each type) that the list `kindsOf` holds, as the
+    // character conversion found them, for the control-sequence insertion that follows it
+    // over the same list (markerKindsOf); null when nothing is kept.
+    const Marker *kindsOf = nullptr;
+    uint32_t kinds = 0;
 };
+
+static_assert(kMarkerTypeCount <= 32, "a marker kind is a bit of 32");
+inline uint32_t markerKindsOf(const Marker *markers) {
+    uint32_t kinds = 0;
+    for (const Marker *m = markers; m; m = m->next) kinds |= 1u << (uint32_t(m->type) & 31u);
+    return kinds;
+}
+
+// An attribute byte counts the tags or markers at its position; it saturates rather than
+// wrap, and a position outside the buffer counts nowhere.
+inline void countAt(uint8_t *attributes, uint32_t position) {
+    if (position < kMessageBufferSize && attributes[position] != 0xFF) attributes[position]++;
+}
+
+// Writes the counts of the markers still uncounted, at the positions they had when the
+// chunk was cut: no pass moves a marker before it has edited the bytes.
+inline void countUncounted(ChunkBuffers &chunk) {
+    const Marker *head = chunk.uncounted;
+    if (!head) return;
+    chunk.uncounted = nullptr;
+    for (const Marker *m = head; m; m = m->next) countAt(chunk.attributes, m->outStart - head->outStart);
+}
 
 inline uint16_t chunkLength(const ChunkBuffers &chunk) {
     return chunk.last >= chunk.first ? uint16_t(chunk.last - chunk.first + 1) : 0;

@@ -459,38 +459,73 @@ struct Word {
 };
 template <size_t N> constexpr Word word(const char (&text)[N]) { return {text, N - 1}; }
 
+// The words are grouped by their first byte, so a word is held only against those that
+// begin as it does.
 bool isOneOf(const Word *words, size_t count, const char *text, size_t length) {
     for (size_t i = 0; i < count; ++i)
-        if (words[i].length == length && words[i].text[0] == text[0] && std::memcmp(words[i].text, text, length) == 0)
-            return true;
+        if (words[i].length == length && std::memcmp(words[i].text, text, length) == 0) return true;
     return false;
+}
+template <size_t N> bool isOneOf(const Word (&words)[N], const char *text, size_t length) {
+    return isOneOf(words, N, text, length);
 }
 
 // Words that name the part of a text a number follows: "Art\xEDculo 5. La asociaci\xF3n...".
 bool isLabelWord(const char *text, int length) {
     if (length < 4 || length > 9) return false;
+    static constexpr Word kA[] = {word("Art\xED" "culo"), word("Apartado"), word("Anexo")};
+    static constexpr Word kC[] = {word("Cap\xED" "tulo"), word("Cl\xE1usula")};
+    static constexpr Word kL[] = {word("Lecci\xF3n")};
+    static constexpr Word kP[] = {word("Paso"), word("Parte")};
+    static constexpr Word kR[] = {word("Regla")};
+    static constexpr Word kS[] = {word("Secci\xF3n")};
+    static constexpr Word kT[] = {word("T\xEDtulo"), word("Tema")};
+    const size_t n = size_t(length);
     switch (text[0]) {
-    case 'A': case 'C': case 'L': case 'P': case 'R': case 'S': case 'T': break;
+    case 'A': return isOneOf(kA, text, n);
+    case 'C': return isOneOf(kC, text, n);
+    case 'L': return isOneOf(kL, text, n);
+    case 'P': return isOneOf(kP, text, n);
+    case 'R': return isOneOf(kR, text, n);
+    case 'S': return isOneOf(kS, text, n);
+    case 'T': return isOneOf(kT, text, n);
     default: return false;
     }
-    static constexpr Word kLabels[] = {
-        word("Art\xED" "culo"), word("Cap\xED" "tulo"), word("Secci\xF3n"), word("T\xEDtulo"), word("Apartado"),
-        word("Anexo"), word("Cl\xE1usula"), word("Regla"), word("Paso"), word("Lecci\xF3n"), word("Tema"),
-        word("Parte"),
-    };
-    return isOneOf(kLabels, sizeof kLabels / sizeof kLabels[0], text, size_t(length));
 }
 
 // Words that bind a line to the next, so that it is no heading: articles, prepositions,
 // conjunctions ("Se vende piso en\nMadrid").
 bool isBindingWord(const char *text, size_t length) {
-    static constexpr Word kBinding[] = {
-        word("a"), word("al"), word("ante"), word("con"), word("de"), word("del"), word("desde"), word("e"),
-        word("el"), word("en"), word("entre"), word("hacia"), word("hasta"), word("la"), word("las"), word("lo"),
-        word("los"), word("ni"), word("o"), word("para"), word("pero"), word("por"), word("que"), word("se"),
-        word("sin"), word("sobre"), word("su"), word("sus"), word("u"), word("un"), word("una"), word("y"),
-    };
-    return isOneOf(kBinding, sizeof kBinding / sizeof kBinding[0], text, length);
+    if (length == 0 || length > 5) return false;
+    static constexpr Word kA[] = {word("a"), word("al"), word("ante")};
+    static constexpr Word kC[] = {word("con")};
+    static constexpr Word kD[] = {word("de"), word("del"), word("desde")};
+    static constexpr Word kE[] = {word("e"), word("el"), word("en"), word("entre")};
+    static constexpr Word kH[] = {word("hacia"), word("hasta")};
+    static constexpr Word kL[] = {word("la"), word("las"), word("lo"), word("los")};
+    static constexpr Word kN[] = {word("ni")};
+    static constexpr Word kO[] = {word("o")};
+    static constexpr Word kP[] = {word("para"), word("pero"), word("por")};
+    static constexpr Word kQ[] = {word("que")};
+    static constexpr Word kS[] = {word("se"), word("sin"), word("sobre"), word("su"), word("sus")};
+    static constexpr Word kU[] = {word("u"), word("un"), word("una")};
+    static constexpr Word kY[] = {word("y")};
+    switch (text[0]) {
+    case 'a': return isOneOf(kA, text, length);
+    case 'c': return isOneOf(kC, text, length);
+    case 'd': return isOneOf(kD, text, length);
+    case 'e': return isOneOf(kE, text, length);
+    case 'h': return isOneOf(kH, text, length);
+    case 'l': return isOneOf(kL, text, length);
+    case 'n': return isOneOf(kN, text, length);
+    case 'o': return isOneOf(kO, text, length);
+    case 'p': return isOneOf(kP, text, length);
+    case 'q': return isOneOf(kQ, text, length);
+    case 's': return isOneOf(kS, text, length);
+    case 'u': return isOneOf(kU, text, length);
+    case 'y': return isOneOf(kY, text, length);
+    default: return false;
+    }
 }
 
 // One to three digits in groups ("1", "12", "2.3"), and a final point where `pointed`.

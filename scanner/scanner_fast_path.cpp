@@ -15,7 +15,7 @@ namespace {
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
     kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
-    kGapByte = 128, kBullet = 256,
+    kGapByte = 128, kBullet = 256, kDash = 0x8000, kDropByte = 0x4000,
     // What tells a heading, as TextScanner::wordLetters reads it (text_scanner.h)
     kSmallLetter = kWordHasSmallLetter << kWordLettersShift,
     kAnyCapital = kWordHasCapital << kWordLettersShift,
@@ -57,6 +57,16 @@ struct ByteClasses {
         // DASH, OPENBRACKET and the capitals of ROMAN: after a gap they begin matches longer
         // than one byte (C D I L M V X), which the rules decide only after reading on
         for (int c : {0x2D, 0x96, 0x97, 0x28, 0x5B, 0x7B, 0x43, 0x44, 0x49, 0x4C, 0x4D, 0x56, 0x58}) of[c] |= kLongOpener;
+        // DASH: at the start of a line it may begin a dash item
+        for (int c : {0x2D, 0x96, 0x97}) of[c] |= kDash;
+        // CTRLCH but for NUL (flex's end of the buffered bytes), CR (which may begin a line
+        // end) and the no-break space (a blank): in INITIAL no rule but the last matches
+        // them, one at a time
+        range(0x01, 0x09, kDropByte);
+        range(0x0B, 0x0C, kDropByte);
+        range(0x0E, 0x1A, kDropByte);
+        range(0x1C, 0x1F, kDropByte);
+        for (int c : {0x7F, 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E}) of[c] |= kDropByte;
         // BULLET: at the start of a line it begins a list item
         for (int c : {0x2A, 0x95, 0x96, 0xB7}) of[c] |= kBullet;
         // The letters and the bytes of code that tell a heading (scanner_actions.cpp): small
@@ -103,6 +113,18 @@ inline uint32_t lineEndAt(const char *p, const char *end) {
 inline bool beginsNoLetteredItem(const char *p, const char *end) {
     if (*p < 'a' || *p > 'z') return true;
     return p + 1 < end && p[1] != ')';
+}
+
+// Digits at p begin no list number (LISTNUM: one to three digits, then a point, a closing
+// parenthesis or an ordinal sign): more than three of them, or another byte after them,
+// buffered. Bytes that are no digit begin none either.
+inline bool beginsNoListNumber(const char *p, const char *end) {
+    const char *q = p;
+    while (q < end && (classOf(q) & kDigitByte)) ++q;
+    if (q >= end) return false;
+    if (q - p > 3) return true;
+    const unsigned char c = static_cast<unsigned char>(*q);
+    return c != '.' && c != ')' && c != 0xAA && c != 0xBA;
 }
 
 }  // namespace
@@ -169,58 +191,81 @@ void TextScanner::takeFastTokens() {
         if (p >= end) return;
         // flex's own start state, 1 + 2 x the condition, saves the division per token.
         switch (yy_start) {
-        case 1 + 2 * kInitial: {
-            uint16_t first = classOf(p);
-            if (first & kWordByte) {
-                // Rules 4 and 101 are the only ones that can match here. A run of word bytes
-                // followed by a byte that is neither a word byte nor a mark is rule 101's
-                // word, whole; followed by one mark and then such a byte, rule 4's word that
-                // ends in the mark (rule 101 would need a word byte after the mark).
-                uint16_t seen = first;
-                const char *after = wordEnd(p + 1, seen);
-                if (after >= end) return rememberFastWalk(uint32_t(after - p));
-                uint16_t next = classOf(after);
-                bool endsInMark = next & kMarkByte;
-                if (endsInMark) {
-                    if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
-                    if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
-                    ++after;
-                } else if (next & kWordByte) {
-                    return;
+        case 1 + 2 * kInitial:
+            // INITIAL's tokens follow one another here without the switch: only a word
+            // that ends in a mark changes the condition.
+            for (;; p = yy_c_buf_p) {
+                if (p >= end) return;
+                uint16_t first = classOf(p);
+                if (first & kWordByte) {
+                    // Rules 4 and 101 are the only ones that can match here. A run of word bytes
+                    // followed by a byte that is neither a word byte nor a mark is rule 101's
+                    // word, whole; followed by one mark and then such a byte, rule 4's word that
+                    // ends in the mark (rule 101 would need a word byte after the mark).
+                    uint16_t seen = first;
+                    const char *after = wordEnd(p + 1, seen);
+                    if (after >= end) return rememberFastWalk(uint32_t(after - p));
+                    uint16_t next = classOf(after);
+                    bool endsInMark = next & kMarkByte;
+                    if (endsInMark) {
+                        if (after + 1 >= end) return rememberFastWalk(uint32_t(after - p));
+                        if (classOf(after + 1) & (kWordByte | kMarkByte)) return;
+                        ++after;
+                    } else if (next & kWordByte) {
+                        return;
+                    }
+                    uint32_t length = uint32_t(after - p);
+                    if (blockIsFullFor(wordRoomFor(length))) return;
+                    tokenCapitalsKnown_ = true;
+                    tokenHasCapital_ = seen & kCapital;
+                    tokenClasses_ = seen;
+                    if (endsInMark) {
+                        takeToken(p, length);
+                        wordEndingInMark();
+                        untakeToken();
+                        tokenCapitalsKnown_ = false;
+                        break;
+                    } else {
+                        // word() reads no byte past the word, so the byte after it need not
+                        // be held back for a NUL.
+                        yytext = p;
+                        yyleng = int(length);
+                        yy_c_buf_p = p + length;
+                        word();
+                    }
+                    tokenCapitalsKnown_ = false;
+                    continue;
                 }
-                uint32_t length = uint32_t(after - p);
-                if (blockIsFullFor(wordRoomFor(length))) return;
-                takeToken(p, length);
-                tokenCapitalsKnown_ = true;
-                tokenHasCapital_ = seen & kCapital;
-                tokenClasses_ = seen;
-                if (endsInMark) wordEndingInMark();
-                else word();
-                tokenCapitalsKnown_ = false;
-                untakeToken();
+                // Control bytes: each is the last rule's match alone, and is dropped.
+                if (first & kDropByte) {
+                    uint32_t run = 1;
+                    while (classOf(p + run) & kDropByte) ++run;
+                    inPos_ += run;
+                    yy_c_buf_p = p + run;
+                    continue;
+                }
+                // One blank or line end before a word byte: rule 103 (no blank line can follow).
+                // A line end and the first byte of the next line are a match of the line layout,
+                // which the rules take where it may end a sentence: after a line whose end may
+                // end one, or before what may begin a list item (a bullet, a dash, a list number,
+                // a small letter before ")").
+                const bool lineEnd = !(first & kBlankByte);
+                uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
+                if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
+                if (lineEnd && (classOf(p + length) & (kDash | kBullet))) return;
+                if (lineEnd && !(beginsNoLetteredItem(p + length, end) && beginsNoListNumber(p + length, end))) return;
+                // After a heading or a bulleted line only a small letter goes on with the
+                // sentence, and not even that after a heading in capitals.
+                if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
+                    return;
+                if (blockIsFullFor(1)) return;
+                // blank() without its look for a run of blanks after it: a word byte follows.
+                oneBlank(length);
+                if (lineEnd) startLine(false);
+                yy_c_buf_p = p + length;
                 continue;
             }
-            // One blank or line end before a word byte: rule 103 (no blank line can follow).
-            // A line end and the first byte of the next line are a match of the line layout,
-            // which the rules take where it may end a sentence: after a line whose end may
-            // end one, or before what may begin a list item (a bullet, a dash, a digit, a
-            // small letter before ")").
-            const bool lineEnd = !(first & kBlankByte);
-            uint32_t length = lineEnd ? lineEndAt(p, end) : 1;
-            if (length == 0 || p + length >= end || !isWordByte(p + length)) return;
-            if (lineEnd && (classOf(p + length) & (kDigitByte | kLongOpener | kBullet))) return;
-            if (lineEnd && !beginsNoLetteredItem(p + length, end)) return;
-            // After a heading or a bulleted line only a small letter goes on with the
-            // sentence, and not even that after a heading in capitals.
-            if (lineEnd && lineEndMayEndSentence() && (!(classOf(p + length) & kSmallLetter) || isCapitalHeading()))
-                return;
-            if (blockIsFullFor(1)) return;
-            // blank() without its look for a run of blanks after it: a word byte follows.
-            oneBlank(length);
-            if (lineEnd) startLine(false);
-            yy_c_buf_p = p + length;
             continue;
-        }
         case 1 + 2 * kAfterTerm: {
             // Blanks, or one line end, before a word byte: rule 77 (no blank line follows).
             uint32_t length = 0;

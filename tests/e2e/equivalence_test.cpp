@@ -27,7 +27,7 @@ const std::vector<std::string> &wordPieces() {
         "ex.", "nota).", "\x01", "\x7F", "\x81", "\x0B", "\x8E", "\x9D", "\xA0", "!", ".", "?", ":", ";",
         "...", "?!", "\xB0", "\xB2", "\xD7", "\xF7", "tabla|x", "#x", "~", "\x85", "\x96", "\x97",
         "\x95", "*", "\xB7", "-", "--", "1.", "12.", "2.3.", "4)", "3.\xBA", "Art.", "Art\xED" "culo", "C\xEDa.",
-        "Hnos.", "Garc\xEDa", "T\xCDTULO",
+        "Hnos.", "Garc\xEDa", "T\xCDTULO", "2024", "1234.", "12", "XIV", "Cap\xEDtulo", "(a)", "\t\x01\x7F",
         std::string(255, 'b'), std::string(256, 'c') + ".", std::string(257, 'd'), std::string(300, 'e') + ";",
     };
     return kWords;
@@ -107,6 +107,9 @@ const std::vector<std::string> &corpus() {
             "a  b   c    d\xA0\xA0 e \n f\n\n\n g",
             "vive en EE. UU. All\xED trabaja, en el 50 a. C. Su padre; L\xF3pez, S. A. El director etc. Y m\xE1s",
             "\x1B\\Pron=addr\\uno dos \x1B\\Spell=on\\tres\x1B\\Spell=off\\ cuatro\x1B\\Pron=std\\ cinco.",
+            // Line ends before what begins no item (Roman capitals, brackets, digits that are
+            // no list number) and before what does, and control bytes inside lines.
+            "uno\nIV dos\n(tres)\n[x] y\n2024 fin\n12 de mayo\n1. item\n3) otro\n4.\xBA d\xEDa\n1234. x\t\x01\x7F\tfin.",
         };
         // A Roman capital after ";" and a blank, at the end of a read, with the text buffer
         // full to its first 256 bytes: the space that stands for the blank reallocates it, and
