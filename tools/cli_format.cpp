@@ -440,7 +440,10 @@ void findDropsIn(Text &input, Found found) {
     const size_t npos = std::string::npos;
     size_t n = input.size(), at = 0, wordStart = 0, wordLength = 0;
     bool verbatim = false, alternate = false;
+    // In the gap after a terminator mark a TAB is a blank, as the module reads it there.
+    bool afterMark = false;
     char closing = 0;
+    auto isMark = [](unsigned char c) { return c == '.' || c == '!' || c == '?' || c == ':' || c == ';' || c == 0x85; };
     auto endWord = [&]() {
         if (wordLength > kLongestWord)
             found(wordStart, "a word of " + std::to_string(wordLength) + " bytes; the module drops words longer than 256 bytes",
@@ -489,7 +492,13 @@ void findDropsIn(Text &input, Found found) {
         if (run > at) {
             if (wordLength == 0) wordStart = at;
             wordLength += run - at;
+            afterMark = isMark(static_cast<unsigned char>(input[run - 1]));
             at = run;
+            continue;
+        }
+        if (byte == '\t' && afterMark) {
+            endWord();
+            at++;
             continue;
         }
         if (leftOut(input, at, alternate)) {
@@ -497,6 +506,7 @@ void findDropsIn(Text &input, Found found) {
             // for them: a word ends there, and the text on either side joins.
             endWord();
             found(at, byteDropMessage(byte, true), npos);
+            afterMark = false;
             at++;
             continue;
         }
@@ -504,6 +514,7 @@ void findDropsIn(Text &input, Found found) {
             endWord();
         } else {
             if (wordLength++ == 0) wordStart = at;
+            afterMark = isMark(byte);
         }
         if (byte >= 0x80 && highByteKind(byte) != HighByte::Shown)
             found(at, byteDropMessage(byte, false), wordLength > 0 ? wordStart : npos);

@@ -190,6 +190,16 @@ TEST(Drops, PassOverWordsUpToTheLimitVerbatimRegionsAndWhatIsWrittenOut) {
     EXPECT_TRUE(findDrops("25 \x80, Stra\xDF" "e, \xF1, \xA0").empty());
 }
 
+// After a terminator mark a TAB is a blank of the gap, kept or ended with it, as the
+// module reads it ("Hola.\tadios" gives "Hola. adios"); inside a sentence it is dropped and
+// the words join ("uno\tdos" gives "unodos").
+TEST(Drops, TabIsABlankAfterAMarkOnly) {
+    std::vector<Drop> drops = findDrops("Hola.\tadios uno\tdos. \tTres:\t4 fin!\tya");
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].at, 15u);
+    EXPECT_NE(drops[0].what.find("0x09"), std::string::npos) << drops[0].what;
+}
+
 TEST(JsonLines, GiveOnlyTheResultWhenThereIsNoChunk) {
     ReceivedMessage end;
     end.result = VM_END_OF_TEXT;
