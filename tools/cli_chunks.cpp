@@ -78,6 +78,7 @@ const char *chunkEndName(ChunkEnd end) {
         case ChunkEnd::BlankLine: return "blank line";
         case ChunkEnd::ReadMode: return "read mode";
         case ChunkEnd::Code: return "code";
+        case ChunkEnd::LineEnd: return "line end";
         case ChunkEnd::Length: return "length limit";
         case ChunkEnd::EndOfText: return "end of text";
         default: return "unknown";
@@ -90,6 +91,7 @@ const char *chunkEndKey(ChunkEnd end) {
         case ChunkEnd::BlankLine: return "blank-line";
         case ChunkEnd::ReadMode: return "read-mode";
         case ChunkEnd::Code: return "code";
+        case ChunkEnd::LineEnd: return "line-end";
         case ChunkEnd::Length: return "length";
         case ChunkEnd::EndOfText: return "end-of-text";
         default: return "unknown";
@@ -139,6 +141,8 @@ ChunkEnd chunkEndIn(Text &input, int32_t start, int32_t length, uint32_t summary
     if (readMode == "terminator" && lineEnds >= 1) return ChunkEnd::ReadMode;
     if (endsWithSentenceMark(input, from, end)) return ChunkEnd::Sentence;
     if (cuttingCode || flushBefore(input, from, end)) return ChunkEnd::Code;
+    // The layout of the text ends a heading, or the line before a list item, at its line end.
+    if (lineEnds == 1) return ChunkEnd::LineEnd;
     return ChunkEnd::Length;
 }
 

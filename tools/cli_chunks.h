@@ -15,13 +15,15 @@ enum class ChunkEnd {
     BlankLine,    // an empty line follows
     ReadMode,     // spell or word read mode, or a line end in terminator read mode
     Code,         // a code that cuts follows, the chunk is such a code, or a flush code
+    LineEnd,      // a line end without a final mark: a heading, or before a list item
     Length,       // the length limit cut it
     EndOfText,    // nothing but blanks and codes that do not cut follows
 };
 
-// "sentence end", "blank line", "read mode", "code", "length limit", "end of text".
+// "sentence end", "blank line", "read mode", "code", "line end", "length limit", "end of text".
 const char *chunkEndName(ChunkEnd end);
-// The same for JSON: "sentence", "blank-line", "read-mode", "code", "length", "end-of-text".
+// The same for JSON: "sentence", "blank-line", "read-mode", "code", "line-end", "length",
+// "end-of-text".
 const char *chunkEndKey(ChunkEnd end);
 
 // The reason for the chunk whose summary has `summaryValue` and covers `length` bytes of

@@ -79,6 +79,9 @@ class Chunks(unittest.TestCase):
         self.assertEqual(self.module.sentences(text), ["Vino el Sr. López.", "Se fue a las 9:30 h, etc.", "Y volvió."])
         self.assertEqual(self.module.sentences(GUIDE_TEXT), ["Hola, Sr. Pérez.", "¿Qué tal?"])
         self.assertEqual(self.module.sentences(""), [])
+        # A heading without a final mark ends at its line end, as the module cuts it.
+        self.assertEqual(self.module.sentences("AVISO\nEl Sr. López vino."), ["AVISO", "El Sr. López vino."])
+        self.assertEqual([c.end for c in self.module.chunks("AVISO\nEl Sr. López vino.")], ["line-end", "end-of-text"])
 
     def test_lookup_rewrites_words(self):
         asked = []

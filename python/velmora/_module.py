@@ -198,7 +198,8 @@ class Chunk:
     left in as their characters; `raw` holds the bytes), one attribute byte per byte of it,
     its tags (the summary first), why it ended, and the read mode it was cut in.
 
-    `end` is one of "sentence", "blank-line", "read-mode", "code", "length", "end-of-text".
+    `end` is one of "sentence", "blank-line", "read-mode", "code", "line-end", "length",
+    "end-of-text".
     `start` and `length` are the input span of its summary tag: characters of the text
     given, since Windows-1252 has one byte per character."""
 
@@ -300,6 +301,8 @@ def _chunk_end(text: bytes, start: int, length: int, summary: int, read_mode: st
         flush -= 1
     if cutting or (flush >= begin + 2 and text[flush - 2] == 0x1B and text[flush - 1] in b"Ee"):
         return "code"
+    if line_ends == 1:
+        return "line-end"      # a heading, or the line before a list item
     return "length"
 
 
@@ -506,7 +509,7 @@ class Module:
                 if first < 0:
                     first = chunk.start
                 last = chunk.start + chunk.length
-                if chunk.end in ("sentence", "blank-line", "end-of-text"):
+                if chunk.end in ("sentence", "blank-line", "line-end", "end-of-text"):
                     found.append(source[first:last])
                     first = -1
             if first >= 0:

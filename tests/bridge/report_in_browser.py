@@ -95,7 +95,7 @@ for number, chunk in enumerate(chunks, 1):
         fail("no band for chunk %d" % number)
         continue
     reason = {"sentence": "sentence end", "blank-line": "blank line", "read-mode": "read mode", "code": "code",
-              "length": "length limit", "end-of-text": "end of text"}[chunk["end"]]
+              "line-end": "line end", "length": "length limit", "end-of-text": "end of text"}[chunk["end"]]
     if "ends: " + reason not in band.group(1):
         fail("band %d does not say it ends at: %s" % (number, reason))
     inside = len(re.findall(r'<span class="badge [^"]*" data-type="', band.group(1)))

@@ -46,6 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ChunkEnds, testing::Values(
     Ended{"Hola mundo", 0, 4, 0x101, "word", ChunkEnd::ReadMode},
     Ended{"ab", 0, 1, 0x101, "spell", ChunkEnd::ReadMode},
     Ended{"una\ndos", 0, 3, 0x101, "terminator", ChunkEnd::ReadMode},
+    // A heading and the line before a list item end at their line end, without a mark; the
+    // module's span takes the line end in.
+    Ended{"AVISO\nEl dos.", 0, 6, 0x101, "sentence", ChunkEnd::LineEnd},
+    Ended{"Lista:\n1. uno\n2. dos", 7, 7, 0x101, "sentence", ChunkEnd::LineEnd},
     Ended{"uno, dos tres", 0, 5, 0x101, "sentence", ChunkEnd::Length},
     Ended{"uno dos", 0, 4, 0x101, "sentence", ChunkEnd::Length}));
 
