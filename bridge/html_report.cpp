@@ -396,8 +396,10 @@ std::string htmlReport(const ReportSource &source, const std::vector<BridgeChunk
     page += "<section class=\"summary\" aria-label=\"Summary\"><h2>Summary</h2><ul>";
     page += "<li>Chunks by end: " + counts(source.endReasons) + "</li>";
     page += "<li>Tags by kind: " + counts(tagKinds) + "</li>";
+    // velmora-cli's warnings hold the document's own among them; the document's are linked
+    // to their bands.
     size_t warnings = warningAt.size();
-    page += "<li>Warnings: " + std::to_string(warnings) + "</li></ul>";
+    page += "<li>Warnings: " + std::to_string(std::max(warnings, source.warnings.size())) + "</li></ul>";
     if (warnings != 0) {
         page += "<ul class=\"warnings\">";
         for (size_t w = 0; w < warnings; ++w) {

@@ -114,6 +114,7 @@ TEST(HtmlReport, ListsTheWarnings) {
                         "<li>prueba.txt:2:1: another</li></ul>"),
               std::string::npos)
         << page;
+    EXPECT_NE(page.find("<li>Warnings: 2</li>"), std::string::npos);   // the summary counts them too
     EXPECT_EQ(report(text, runModule(text)).find("class=\"warnings\""), std::string::npos);   // none, no list
 }
 
