@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli_stream.h"
+#include "cli_tags.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ size_t sequenceAt(Text &text, size_t at, bool &cuts) {
     char letter = upper(text[i]);
     char next = i + 1 < n ? text[i + 1] : '\0';
     if (letter == '\\') {
-        size_t close = text.find('\\', i + 1);
+        size_t end = tagEnd(text, at);
         std::string name;
-        for (size_t j = i + 1; j < n && j != close && text[j] != '='; ++j)
+        for (size_t j = i + 1; j < end && text[j] != '\\' && text[j] != '='; ++j)
             if (!isBlank(text[j]) && text[j] != '\xA0') name += upper(text[j]);
         cuts = tagCuts(name);
-        return close == std::string::npos ? n - at : close + 1 - at;
+        return end - at;
     }
     size_t length = 2;
     switch (letter) {

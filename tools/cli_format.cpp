@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli_tags.h"
 #include "cli_text.h"
 #include "velmora.h"
 
@@ -463,18 +464,7 @@ void findDropsIn(Text &input, Found found) {
             } else if (verbatim) {
                 at++;
             } else if (next == '\\') {
-                // As the module reads a tag: spacing before its name may hold line ends, and
-                // its rest ends at the backslash, or unclosed at the end of its line or at the
-                // next ESC, where text starts again.
-                size_t rest = at + 2;
-                while (rest < n && (input[rest] == '\n' || input[rest] == ' ' || input[rest] == '\xA0' ||
-                                    (input[rest] == '\r' && rest + 1 < n && input[rest + 1] == '\n')))
-                    rest++;
-                size_t close = rest;
-                while (close < n && input[close] != '\\' && input[close] != '\n' && input[close] != '\x1B') close++;
-                if (close >= n) at = n;
-                else if (input[close] == '\\') at = close + 1;
-                else at = close > rest && input[close] == '\n' && input[close - 1] == '\r' ? close - 1 : close;
+                at = tagEnd(input, at);
             } else {
                 if (next == '/') alternate = !alternate;
                 at += 2;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "cli_tags.h"
+
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
@@ -151,8 +153,7 @@ std::vector<bool> codeBytes(const std::string &text) {
         char next = p + 1 < text.size() ? text[p + 1] : '\0';
         size_t end = p + 2;
         if (next == '\\') {
-            size_t close = text.find('\\', p + 2);
-            end = close == std::string::npos ? text.size() : close + 1;
+            end = tagEnd(text, p);
         } else if (next == '/') {
             // A region runs to the same code again.
             std::string opener = text.substr(p, p + 2 < text.size() && (text[p + 2] == '+' || text[p + 2] == '~') ? 3 : 2);

@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(Categories, SpokenForms, testing::Values(
     Case{"+34 91 234 56 78", "más treinta y cuatro, noventa y uno, doscientos treinta y cuatro, cincuenta y seis, "
                              "setenta y ocho"},
     // Control codes and verbatim regions are never read.
-    Case{"<\x1BH500 h", "<\x1BH500 h"}, Case{"\x1B/+pág. 12\x1B/+", "\x1B/+pág. 12\x1B/+"}));
+    Case{"<\x1BH500 h", "<\x1BH500 h"}, Case{"\x1B/+pág. 12\x1B/+", "\x1B/+pág. 12\x1B/+"},
+    // A tag is read as the module reads it: one left unclosed ends at its line end, and the
+    // text after it is read again.
+    Case{"\x1B\\Pau=5 sin cerrar\nla pág. 12", "\x1B\\Pau=5 sin cerrar\nla página 12"},
+    Case{"\x1B\\Rate=5\\pág. 12", "\x1B\\Rate=5\\página 12"}));
 
 TEST(SpokenForms, NumberWordsAgree) {
     EXPECT_EQ(utf8FromWindows1252(cardinalWords(21, NumberForm::Masculine)), "veintiún");
