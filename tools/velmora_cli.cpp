@@ -226,15 +226,20 @@ std::string firstLine(const char *text) {
     return line.substr(0, line.find('\n'));
 }
 
+// A warning as a JSON line, its text and file name already quoted.
+void writeJsonWarning(FILE *out, const std::string &quotedWhat, const std::string &quotedFile, int line, int column) {
+    std::string object = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedFile + ",\"line\":" + std::to_string(line) +
+                         ",\"column\":" + std::to_string(column) + "}\n";
+    std::fwrite(object.data(), 1, object.size(), out);
+}
+
 void printJsonWarnings(size_t from) {
     // Many warnings say the same of the same file: each is quoted once.
-    std::string file, quotedFile, what, quotedWhat, line;
+    std::string file, quotedFile, what, quotedWhat;
     for (size_t i = from; i < warnings.size(); ++i) {
         if (i == from || warnings[i].file != file) quotedFile = jsonString(file = warnings[i].file);
         if (i == from || warnings[i].what != what) quotedWhat = jsonString(what = warnings[i].what);
-        line = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedFile +
-               ",\"line\":" + std::to_string(warnings[i].line) + ",\"column\":" + std::to_string(warnings[i].column) + "}\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        writeJsonWarning(stdout, quotedWhat, quotedFile, warnings[i].line, warnings[i].column);
     }
 }
 
@@ -339,9 +344,7 @@ struct Teller {
         if (!json) return;
         // Many warnings say the same: each is quoted once.
         if (count == 1 || what != lastWhat) quotedWhat = jsonString(lastWhat = what);
-        std::string object = "{\"warning\":" + quotedWhat + ",\"file\":" + quotedName +
-                             ",\"line\":" + std::to_string(line) + ",\"column\":" + std::to_string(column) + "}\n";
-        std::fwrite(object.data(), 1, object.size(), jsonOut);
+        writeJsonWarning(jsonOut, quotedWhat, quotedName, line, column);
     }
     void sayHowManyMore() const {
         if (count > 20) error("... and " + std::to_string(count - 20) + " more");

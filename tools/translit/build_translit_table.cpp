@@ -22,28 +22,16 @@
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
 
+#include "code_pages.h"
+
 namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F as code points; the five the code page leaves unassigned
-// stand for themselves, as velmora-cli reads them.
-const unsigned short kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-int windows1252Of(UChar32 codePoint) {
-    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return int(codePoint);
-    for (int i = 0; i < 32; ++i)
-        if (kHighControls[i] == codePoint) return 0x80 + i;
-    return -1;
-}
 
 // The text in Windows-1252, or false when a character of it has no byte there. An empty
 // result counts as none: a character is not dropped silently.
 bool windows1252(const icu::UnicodeString &text, std::string &out) {
     out.clear();
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        int byte = windows1252Of(text.char32At(i));
+        int byte = windows1252Byte(static_cast<unsigned long>(text.char32At(i)));
         if (byte < 0 || byte == 0) return false;
         out += char(byte);
     }
@@ -184,7 +172,7 @@ int main(int argc, char **argv) {
     std::vector<Entry> entries;
     size_t textBytes = 0;
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
-        if (windows1252Of(c) >= 0 || !u_isdefined(c) || (c >= 0xD800 && c <= 0xDFFF)) continue;
+        if (windows1252Byte(static_cast<unsigned long>(c)) >= 0 || !u_isdefined(c) || (c >= 0xD800 && c <= 0xDFFF)) continue;
         icu::UnicodeString one(c), step;
         std::string form;
         status = U_ZERO_ERROR;
