@@ -15,28 +15,13 @@ cd "$(dirname "$0")/.."
 build=${1:-${VELMORA_BENCH_BUILD:-build-bench}}
 bench="$build/bin/velmora_bench"
 cli="$build/bin/velmora-cli"
-for program in "$bench" "$cli"; do
-  if [ ! -x "$program" ]; then
-    echo "no $program: build velmora_bench and velmora_cli first (bench/run.sh does)" >&2
-    exit 2
-  fi
-done
-if ! command -v valgrind >/dev/null 2>&1; then
-  echo "valgrind is not installed (scripts/setup.sh installs it)" >&2
-  exit 2
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bench" --save-corpus "$work/corpus" --profile null-sentence --reps 1 >/dev/null
+. bench/common.sh
+bench_setup "velmora_bench and velmora_cli" "$bench" "$cli"
 iconv -f WINDOWS-1252 -t UTF-8 "$work/corpus" >"$work/corpus.txt"
 
-total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p; s/^summary: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
-
-# The module's own count, for the ratio: collection only inside the exports, off inside the
-# host's callbacks (as bench/instructions.sh).
-valgrind --tool=callgrind --collect-atstart=no --toggle-collect=stdOpen --toggle-collect=stdCommand \
-  --toggle-collect=stdGetMessage --toggle-collect=stdClose --toggle-collect='BenchHost::input*' \
-  --toggle-collect='BenchHost::null*' --callgrind-out-file="$work/module.out" \
+# The module's own count, for the ratio, as bench/instructions.sh takes it.
+# shellcheck disable=SC2086
+valgrind --tool=callgrind --collect-atstart=no $module_toggles --callgrind-out-file="$work/module.out" \
   "$bench" --corpus "$work/corpus" --profile null-sentence --reps 1 >/dev/null 2>&1
 module=$(awk -v i="$(total "$work/module.out")" -v b="$(wc -c <"$work/corpus")" 'BEGIN { printf "%.1f", i / b }')
 

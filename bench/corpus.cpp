@@ -311,3 +311,12 @@ GeneratedText literalText(std::string text) {
     g.prefix = std::move(text);
     return g;
 }
+
+GeneratedText longWord(uint64_t bodyBytes) {
+    GeneratedText t;
+    t.prefix = "Inicio ";
+    t.unit = "abcdefghijklmn\xF1opqrstuvwxyz\xE1\xE9\xED\xF3\xFA";
+    t.bodyBytes = bodyBytes;
+    t.suffix = " fin.\n";
+    return t;
+}

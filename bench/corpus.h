@@ -58,3 +58,7 @@ struct GeneratedText {
 
 // A text held in memory, as a GeneratedText of a prefix alone.
 GeneratedText literalText(std::string text);
+
+// One word without a blank of `bodyBytes` letters (with ñ and the accented vowels) between
+// "Inicio " and " fin.": the scanner's longest token, cut by every read and pause.
+GeneratedText longWord(uint64_t bodyBytes);

@@ -15,23 +15,8 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-${VELMORA_BENCH_BUILD:-build-bench}}
 bench="$build/bin/velmora_bench"
-if [ ! -x "$bench" ]; then
-  echo "no $bench: build velmora_bench first (bench/run.sh does)" >&2
-  exit 2
-fi
-if ! command -v valgrind >/dev/null 2>&1; then
-  echo "valgrind is not installed (scripts/setup.sh installs it)" >&2
-  exit 2
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bench" --save-corpus "$work/corpus" --profile null-sentence --reps 1 >/dev/null
-
-module_toggles="--toggle-collect=stdOpen --toggle-collect=stdCommand --toggle-collect=stdGetMessage
-  --toggle-collect=stdClose --toggle-collect=BenchHost::input* --toggle-collect=BenchHost::null*"
-
-# The event total of a callgrind output file.
-total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p; s/^summary: *\([0-9]*\).*/\1/p' "$1" | head -n 1; }
+. bench/common.sh
+bench_setup velmora_bench "$bench"
 
 count() {   # case, toggles
   out="$work/callgrind.$1"

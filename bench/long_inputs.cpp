@@ -79,14 +79,7 @@ std::string withoutSentenceEnds(const std::string &corpus) {
     return out;
 }
 
-GeneratedText longWord(const std::string &, uint64_t size) {
-    GeneratedText t;
-    t.prefix = "Inicio ";
-    t.unit = "abcdefghijklmn\xF1opqrstuvwxyz\xE1\xE9\xED\xF3\xFA";
-    t.bodyBytes = size;
-    t.suffix = " fin.\n";
-    return t;
-}
+GeneratedText oneWord(const std::string &, uint64_t size) { return longWord(size); }
 
 GeneratedText verbatimRegion(const std::string &corpus, uint64_t size) {
     GeneratedText t;
@@ -285,7 +278,7 @@ int main(int argc, char **argv) {
 
     const uint64_t MB = 1000000;
     std::vector<Case> cases = {
-        {"word", "one word of 50 MB without a blank", longWord, 5 * MB, 50 * MB, "bytes"},
+        {"word", "one word of 50 MB without a blank", oneWord, 5 * MB, 50 * MB, "bytes"},
         {"verbatim", "a verbatim region (ESC /+ ... ESC /+) of 50 MB", verbatimRegion, 5 * MB, 50 * MB, "bytes"},
         {"paragraph", "10 MB of words without a sentence end", longParagraph, 1 * MB, 10 * MB, "bytes"},
         {"readspell", "1 MB of words without a sentence end in spell read mode (ESC M0)", spellReadParagraph,
@@ -296,8 +289,8 @@ int main(int argc, char **argv) {
         {"blanks", "a sentence end and 10 MB of blanks in one run", blankRun, 1 * MB, 10 * MB, "bytes"},
         {"spell", "spell mode over 1 MB of prose", spellProse, MB / 10, 1 * MB, "bytes"},
         {"pauses", "1 MB, \"no text for now\" before every byte", plainProse, MB / 10, 1 * MB, "bytes", true, 1},
-        {"bytewise", "one word of 100 KB read one byte at a time", longWord, 10000, 100000, "bytes", false, 1},
-        {"wordpause", "one word of 100 KB, \"no text for now\" before every byte", longWord, 10000, 100000, "bytes", true, 1},
+        {"bytewise", "one word of 100 KB read one byte at a time", oneWord, 10000, 100000, "bytes", false, 1},
+        {"wordpause", "one word of 100 KB, \"no text for now\" before every byte", oneWord, 10000, 100000, "bytes", true, 1},
     };
     int problems = 0;
     for (const Case &c : cases) {

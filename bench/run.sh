@@ -3,8 +3,9 @@
 # Builds the benchmarks optimised (RelWithDebInfo, as the linux-release preset) in their own
 # tree and runs them: velmora_bench (throughput, limits, ICU, linearity, memory) and then
 # velmora_long_inputs (long and hostile texts), then bench/instructions.sh (the module's
-# instructions per byte under callgrind, about a minute; not with --quick) and bench/cli.sh
-# (velmora-cli's, and its time for 1 and 16 MB; about a minute).
+# instructions per byte under callgrind, about a minute; not with --quick), bench/cli.sh
+# (velmora-cli's, and its time for 1 and 16 MB; about a minute) and bench/bridge.sh (how
+# SSML out and the page grow with the text; not with --quick either).
 #
 #   bench/run.sh              full sizes (1 and 16 MB; 5 and 50 MB for the long inputs)
 #   bench/run.sh --quick      every size smaller, one repetition: a look in a minute
@@ -32,4 +33,8 @@ cmake --build "$build" --target velmora_bench velmora_long_inputs velmora_cli -j
 
 if [ "$which" != long ]; then "$build/bin/velmora_bench" $quick; echo; fi
 if [ "$which" != bench ]; then "$build/bin/velmora_long_inputs" $quick; fi
-if [ "$which" != long ] && [ -z "$quick" ]; then echo; bench/instructions.sh "$build"; echo; bench/cli.sh "$build"; fi
+if [ "$which" != long ] && [ -z "$quick" ]; then
+  echo; bench/instructions.sh "$build"
+  echo; bench/cli.sh "$build"
+  echo; bench/bridge.sh "$build/bin/velmora-cli"
+fi

@@ -352,15 +352,7 @@ int main(int argc, char **argv) {
         bytePausedNull.setReadSize(1);
         bytePausedNull.setPauseBeforeReads(true);
         // One word without a blank: every pause cuts the token that the scanner is matching.
-        auto pausedWord = [](uint64_t bytes) {
-            GeneratedText t;
-            t.prefix = "Inicio ";
-            t.unit = "abcdefghijklmn\xF1opqrstuvwxyz\xE1\xE9\xED\xF3\xFA";
-            t.bodyBytes = bytes;
-            t.suffix = " fin.\n";
-            return t;
-        };
-        const GeneratedText word1 = pausedWord(1000000), word4 = pausedWord(4000000), word100k = pausedWord(100000);
+        const GeneratedText word1 = longWord(1000000), word4 = longWord(4000000), word100k = longWord(100000);
 #ifdef VELMORA_BENCH_ICU
         std::u16string utf16 = options.profile == "icu" ? windows1252ToUtf16(corpus.text) : std::u16string();
 #endif

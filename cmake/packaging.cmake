@@ -45,7 +45,7 @@ else()
   set(CPACK_DEBIAN_CLI_PACKAGE_NAME velmora-cli)
   # Debian wants the licence of every package as /usr/share/doc/<package>/copyright. Only
   # an installation by component, as the packages make, gets these copies.
-  foreach(component runtime development cli)
+  foreach(component ${CPACK_COMPONENTS_ALL})
     string(TOUPPER ${component} upper)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE RENAME copyright
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}

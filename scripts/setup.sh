@@ -8,7 +8,7 @@
 set -eu
 
 native="flex cmake ninja-build g++ googletest libicu-dev pkgconf python3-jsonschema python3-pip dpkg-dev mandoc libexpat1-dev libespeak-ng-dev espeak-ng chromium"
-full="$native g++-mingw-w64-i686-posix wine wine32 unzip clang libclang-rt-14-dev libbenchmark-dev zlib1g-dev manpages-es valgrind"
+full="$native g++-mingw-w64-i686-posix wine wine32 unzip clang libclang-rt-14-dev zlib1g-dev manpages-es valgrind time"
 case "${1:-full}" in
   native) wanted=$native ;;
   *) wanted=$full ;;
