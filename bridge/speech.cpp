@@ -42,13 +42,6 @@ void appendTone(Recording &out, int frequency, int milliseconds) {
         out.samples.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * frequency * double(i) / out.sampleRate))));
 }
 
-int digitOf(uint32_t summary) {
-    int c = int((summary >> 8) & 0xFF);
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
 // espeak-ng's Spanish voice has no female form of its own, and its SSML <voice> finds
 // none; its variants give the speakers: f1 to f5, m1 to m7, and the plain voice for M1.
 std::string voiceName(char letter, int number) {

@@ -58,14 +58,6 @@ void putLittleEndian(std::string &out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
 
-// The digit of a beep or tone from the summary's second byte ('0'-'9', 'a'-'f').
-int digitOf(uint32_t summary) {
-    int c = int((summary >> 8) & 0xFF);
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
 }  // namespace
 
 std::string xmlEscaped(const std::string &text) {
@@ -84,6 +76,13 @@ std::string xmlEscaped(const std::string &text) {
         }
     }
     return out;
+}
+
+int digitOf(uint32_t summary) {
+    int c = int((summary >> 8) & 0xFF);
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
 }
 
 int beepFrequency(int digit) { return 880 + 110 * digit; }

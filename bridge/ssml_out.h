@@ -85,6 +85,8 @@ std::string base64Encoded(const std::string &bytes);
 
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.
 std::string toneDataUri(int frequency, int milliseconds);
+// The digit of a beep or tone from its summary's second byte ('0'-'9', 'a'-'f').
+int digitOf(uint32_t summary);
 // The frequency of beep n and of tone n (0 to 15).
 int beepFrequency(int digit);
 int toneFrequency(int digit);
