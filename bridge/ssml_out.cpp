@@ -60,7 +60,8 @@ void putLittleEndian(std::string &out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string xmlEscaped(const std::string &text) {
+std::string xmlEscaped(const std::string &text, LineEnds lineEnds) {
+    bool references = lineEnds == LineEnds::References;
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -68,10 +69,8 @@ std::string xmlEscaped(const std::string &text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            // Line ends (kept in verbatim regions) as references, so that every document
-            // stays on one line.
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
+            case '\n': out += references ? "&#10;" : "\n"; break;
+            case '\r': out += references ? "&#13;" : "\r"; break;
             default: out += c;
         }
     }

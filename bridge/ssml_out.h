@@ -76,9 +76,11 @@ private:
     TextWriter textWriter_;
 };
 
-// XML text and attribute values with &, <, > and " escaped, and line ends as character
-// references.
-std::string xmlEscaped(const std::string &text);
+// XML text and attribute values with &, <, > and " escaped. Line ends (kept in verbatim
+// regions) are character references by default, so that every SSML document stays on one
+// line; a page that shows the text keeps them.
+enum class LineEnds { References, Kept };
+std::string xmlEscaped(const std::string &text, LineEnds lineEnds = LineEnds::References);
 
 // Bytes in base64, for data: addresses.
 std::string base64Encoded(const std::string &bytes);
