@@ -133,10 +133,6 @@ EdgeBreaks takeEdgeBreaks(std::string &document) {
     return edges;
 }
 
-void putLittleEndian(std::string &out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-}
-
 // The pauses of a text, in samples: enough of them can pass what a WAV file holds before
 // anything is spoken.
 uint64_t pauseSamples(const std::vector<BridgeChunk> &chunks, int sampleRate) {
@@ -159,20 +155,13 @@ std::string tooLong(uint64_t samples, int sampleRate) {
 
 std::string wavBytes(const std::vector<int16_t> &samples, int sampleRate) {
     uint32_t dataBytes = uint32_t(std::min<uint64_t>(samples.size(), kMaxWavSamples) * 2);
-    std::string bytes = "RIFF";
-    bytes.reserve(44 + size_t(dataBytes));
-    putLittleEndian(bytes, 36 + dataBytes, 4);
-    bytes += "WAVEfmt ";
-    putLittleEndian(bytes, 16, 4);
-    putLittleEndian(bytes, 1, 2);   // PCM
-    putLittleEndian(bytes, 1, 2);   // mono
-    putLittleEndian(bytes, uint32_t(sampleRate), 4);
-    putLittleEndian(bytes, uint32_t(sampleRate) * 2, 4);
-    putLittleEndian(bytes, 2, 2);
-    putLittleEndian(bytes, 16, 2);
-    bytes += "data";
-    putLittleEndian(bytes, dataBytes, 4);
-    for (size_t i = 0; i < dataBytes / 2; ++i) putLittleEndian(bytes, uint16_t(samples[i]), 2);
+    std::string bytes = wavHeader(uint32_t(sampleRate), 16, dataBytes);
+    bytes.reserve(bytes.size() + size_t(dataBytes));
+    for (size_t i = 0; i < dataBytes / 2; ++i) {
+        uint16_t sample = uint16_t(samples[i]);   // little-endian
+        bytes += char(sample & 0xFF);
+        bytes += char(sample >> 8);
+    }
     return bytes;
 }
 

@@ -87,16 +87,27 @@ int digitOf(uint32_t summary) {
 int beepFrequency(int digit) { return 880 + 110 * digit; }
 int toneFrequency(int digit) { return int(std::lround(220 * std::pow(2.0, digit / 6.0))); }
 
+std::string wavHeader(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t dataBytes) {
+    const uint32_t sampleBytes = bitsPerSample / 8;
+    std::string wav = "RIFF";
+    putLittleEndian(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    putLittleEndian(wav, 16, 4);
+    putLittleEndian(wav, 1, 2);   // PCM
+    putLittleEndian(wav, 1, 2);   // mono
+    putLittleEndian(wav, sampleRate, 4);
+    putLittleEndian(wav, sampleRate * sampleBytes, 4);
+    putLittleEndian(wav, sampleBytes, 2);
+    putLittleEndian(wav, bitsPerSample, 2);
+    wav += "data";
+    putLittleEndian(wav, dataBytes, 4);
+    return wav;
+}
+
 std::string toneDataUri(int frequency, int milliseconds) {
     // 8 kHz, 8 bits: small enough to travel inside the document.
     const uint32_t rate = 8000, count = rate * uint32_t(milliseconds) / 1000;
-    std::string wav = "RIFF";
-    putLittleEndian(wav, 36 + count, 4);
-    wav += "WAVEfmt ";
-    putLittleEndian(wav, 16, 4), putLittleEndian(wav, 1, 2), putLittleEndian(wav, 1, 2);
-    putLittleEndian(wav, rate, 4), putLittleEndian(wav, rate, 4), putLittleEndian(wav, 1, 2), putLittleEndian(wav, 8, 2);
-    wav += "data";
-    putLittleEndian(wav, count, 4);
+    std::string wav = wavHeader(rate, 8, count);
     for (uint32_t i = 0; i < count; ++i)
         wav += char(128 + std::lround(90 * std::sin(2 * M_PI * frequency * double(i) / rate)));
     return "data:audio/wav;base64," + base64Encoded(wav);

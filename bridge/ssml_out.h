@@ -5,6 +5,7 @@
 // carries the settings in force.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ std::string xmlEscaped(const std::string &text, LineEnds lineEnds = LineEnds::Re
 // Bytes in base64, for data: addresses.
 std::string base64Encoded(const std::string &bytes);
 
+// The header of a mono PCM WAV file whose samples take `dataBytes`.
+std::string wavHeader(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t dataBytes);
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.
 std::string toneDataUri(int frequency, int milliseconds);
 // The digit of a beep or tone from its summary's second byte ('0'-'9', 'a'-'f').
