@@ -189,23 +189,31 @@ std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
 
 namespace {
 
-// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
-// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
-size_t closingPunctuationAt(const std::string &utf8, size_t at) {
-    static const char *const kClosing[] = {".", ",", ";", ":", "!", "?", ")", "]", "}", "\"", "'",
-                                           "\xE2\x80\xA6", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
-    for (const char *mark : kClosing) {
+// Closing brackets and quotes, and the stops: none of them begins another.
+const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+const char *const kStops[] = {".", ",", ";", ":", "!", "?", "\xE2\x80\xA6"};
+
+// The length of the first of `marks` at `at`, 0 for none.
+template <size_t N>
+size_t markAt(const std::string &utf8, size_t at, const char *const (&marks)[N]) {
+    for (const char *mark : marks) {
         size_t length = std::strlen(mark);
         if (utf8.compare(at, length, mark) == 0) return length;
     }
     return 0;
 }
 
+// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
+// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
+size_t closingPunctuationAt(const std::string &utf8, size_t at) {
+    size_t length = markAt(utf8, at, kStops);
+    return length != 0 ? length : markAt(utf8, at, kClosers);
+}
+
 // espeak-ng, in SSML mode, names a full stop that ends an utterance after a closing quote,
 // a bracket or a blank («Esperad un momento». gives "punto"), though not one before them:
 // the stop goes before them. The text keeps its length, so places after it hold.
 void stopBeforeClosingMarks(std::string &utf8) {
-    static const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
     size_t end = utf8.find_last_not_of(' ');
     if (end == std::string::npos || utf8[end] != '.' || (end > 0 && utf8[end - 1] == '.')) return;
     size_t start = end;
