@@ -233,8 +233,9 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
     SpeechResult result;
     int rate = startSpanish(result.error);
     if (rate == 0) return result;
-    if (pauseSamples(chunks, rate) > kMaxWavSamples) {
-        result.error = tooLong(pauseSamples(chunks, rate), rate);
+    uint64_t pauses = pauseSamples(chunks, rate);
+    if (pauses > kMaxWavSamples) {
+        result.error = tooLong(pauses, rate);
         return result;
     }
     Recording out;
