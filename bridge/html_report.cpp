@@ -64,19 +64,8 @@ audio.currentTime=+button.dataset.start;audio.play();mark();});});
 audio.addEventListener("timeupdate",mark);audio.addEventListener("pause",mark);})();
 )";
 
-std::string escaped(const std::string &utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+// The page keeps line ends as they are: its text bands and the document show them.
+std::string escaped(const std::string &utf8) { return xmlEscaped(utf8, LineEnds::Kept); }
 
 std::string span(int32_t start, int32_t length) { return std::to_string(start) + "+" + std::to_string(length); }
 

@@ -42,13 +42,6 @@ void appendTone(Recording &out, int frequency, int milliseconds) {
         out.samples.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * frequency * double(i) / out.sampleRate))));
 }
 
-int digitOf(uint32_t summary) {
-    int c = int((summary >> 8) & 0xFF);
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
 // espeak-ng's Spanish voice has no female form of its own, and its SSML <voice> finds
 // none; its variants give the speakers: f1 to f5, m1 to m7, and the plain voice for M1.
 std::string voiceName(char letter, int number) {
@@ -140,10 +133,6 @@ EdgeBreaks takeEdgeBreaks(std::string &document) {
     return edges;
 }
 
-void putLittleEndian(std::string &out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-}
-
 // The pauses of a text, in samples: enough of them can pass what a WAV file holds before
 // anything is spoken.
 uint64_t pauseSamples(const std::vector<BridgeChunk> &chunks, int sampleRate) {
@@ -166,20 +155,13 @@ std::string tooLong(uint64_t samples, int sampleRate) {
 
 std::string wavBytes(const std::vector<int16_t> &samples, int sampleRate) {
     uint32_t dataBytes = uint32_t(std::min<uint64_t>(samples.size(), kMaxWavSamples) * 2);
-    std::string bytes = "RIFF";
-    bytes.reserve(44 + size_t(dataBytes));
-    putLittleEndian(bytes, 36 + dataBytes, 4);
-    bytes += "WAVEfmt ";
-    putLittleEndian(bytes, 16, 4);
-    putLittleEndian(bytes, 1, 2);   // PCM
-    putLittleEndian(bytes, 1, 2);   // mono
-    putLittleEndian(bytes, uint32_t(sampleRate), 4);
-    putLittleEndian(bytes, uint32_t(sampleRate) * 2, 4);
-    putLittleEndian(bytes, 2, 2);
-    putLittleEndian(bytes, 16, 2);
-    bytes += "data";
-    putLittleEndian(bytes, dataBytes, 4);
-    for (size_t i = 0; i < dataBytes / 2; ++i) putLittleEndian(bytes, uint16_t(samples[i]), 2);
+    std::string bytes = wavHeader(uint32_t(sampleRate), 16, dataBytes);
+    bytes.reserve(bytes.size() + size_t(dataBytes));
+    for (size_t i = 0; i < dataBytes / 2; ++i) {
+        uint16_t sample = uint16_t(samples[i]);   // little-endian
+        bytes += char(sample & 0xFF);
+        bytes += char(sample >> 8);
+    }
     return bytes;
 }
 
@@ -251,8 +233,9 @@ SpeechResult speakChunks(const std::vector<BridgeChunk> &chunks, const std::stri
     SpeechResult result;
     int rate = startSpanish(result.error);
     if (rate == 0) return result;
-    if (pauseSamples(chunks, rate) > kMaxWavSamples) {
-        result.error = tooLong(pauseSamples(chunks, rate), rate);
+    uint64_t pauses = pauseSamples(chunks, rate);
+    if (pauses > kMaxWavSamples) {
+        result.error = tooLong(pauses, rate);
         return result;
     }
     Recording out;

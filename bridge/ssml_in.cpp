@@ -640,12 +640,6 @@ DocumentSpan SsmlInput::documentSpan(int32_t start, int32_t length) const {
     return span;
 }
 
-uint32_t SsmlInput::markNumber(const std::string &name) const {
-    for (size_t i = 0; i < markNames.size(); ++i)
-        if (markNames[i] == name) return uint32_t(i + 1);
-    return 0;
-}
-
 namespace {
 
 // Where a document's root element would start: after a byte order mark, the XML

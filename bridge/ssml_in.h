@@ -56,8 +56,6 @@ struct SsmlInput {
 
     // The document bytes that a tag's input span [start, start + length) stands for.
     DocumentSpan documentSpan(int32_t start, int32_t length) const;
-    // The number of a mark's name, or 0 when the document has no such mark.
-    uint32_t markNumber(const std::string &name) const;
 };
 
 // Reads an SSML document (UTF-8, as XML says). Malformed XML gives ok false, an error and

@@ -58,17 +58,10 @@ void putLittleEndian(std::string &out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
 
-// The digit of a beep or tone from the summary's second byte ('0'-'9', 'a'-'f').
-int digitOf(uint32_t summary) {
-    int c = int((summary >> 8) & 0xFF);
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
 }  // namespace
 
-std::string xmlEscaped(const std::string &text) {
+std::string xmlEscaped(const std::string &text, LineEnds lineEnds) {
+    bool references = lineEnds == LineEnds::References;
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -76,29 +69,45 @@ std::string xmlEscaped(const std::string &text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            // Line ends (kept in verbatim regions) as references, so that every document
-            // stays on one line.
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
+            case '\n': out += references ? "&#10;" : "\n"; break;
+            case '\r': out += references ? "&#13;" : "\r"; break;
             default: out += c;
         }
     }
     return out;
 }
 
+int digitOf(uint32_t summary) {
+    int c = int((summary >> 8) & 0xFF);
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
 int beepFrequency(int digit) { return 880 + 110 * digit; }
 int toneFrequency(int digit) { return int(std::lround(220 * std::pow(2.0, digit / 6.0))); }
+
+std::string wavHeader(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t dataBytes) {
+    const uint32_t sampleBytes = bitsPerSample / 8;
+    std::string wav = "RIFF";
+    putLittleEndian(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    putLittleEndian(wav, 16, 4);
+    putLittleEndian(wav, 1, 2);   // PCM
+    putLittleEndian(wav, 1, 2);   // mono
+    putLittleEndian(wav, sampleRate, 4);
+    putLittleEndian(wav, sampleRate * sampleBytes, 4);
+    putLittleEndian(wav, sampleBytes, 2);
+    putLittleEndian(wav, bitsPerSample, 2);
+    wav += "data";
+    putLittleEndian(wav, dataBytes, 4);
+    return wav;
+}
 
 std::string toneDataUri(int frequency, int milliseconds) {
     // 8 kHz, 8 bits: small enough to travel inside the document.
     const uint32_t rate = 8000, count = rate * uint32_t(milliseconds) / 1000;
-    std::string wav = "RIFF";
-    putLittleEndian(wav, 36 + count, 4);
-    wav += "WAVEfmt ";
-    putLittleEndian(wav, 16, 4), putLittleEndian(wav, 1, 2), putLittleEndian(wav, 1, 2);
-    putLittleEndian(wav, rate, 4), putLittleEndian(wav, rate, 4), putLittleEndian(wav, 1, 2), putLittleEndian(wav, 8, 2);
-    wav += "data";
-    putLittleEndian(wav, count, 4);
+    std::string wav = wavHeader(rate, 8, count);
     for (uint32_t i = 0; i < count; ++i)
         wav += char(128 + std::lround(90 * std::sin(2 * M_PI * frequency * double(i) / rate)));
     return "data:audio/wav;base64," + base64Encoded(wav);
@@ -180,23 +189,31 @@ std::string SsmlWriter::standalone(const BridgeChunk &chunk) {
 
 namespace {
 
-// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
-// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
-size_t closingPunctuationAt(const std::string &utf8, size_t at) {
-    static const char *const kClosing[] = {".", ",", ";", ":", "!", "?", ")", "]", "}", "\"", "'",
-                                           "\xE2\x80\xA6", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
-    for (const char *mark : kClosing) {
+// Closing brackets and quotes, and the stops: none of them begins another.
+const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
+const char *const kStops[] = {".", ",", ";", ":", "!", "?", "\xE2\x80\xA6"};
+
+// The length of the first of `marks` at `at`, 0 for none.
+template <size_t N>
+size_t markAt(const std::string &utf8, size_t at, const char *const (&marks)[N]) {
+    for (const char *mark : marks) {
         size_t length = std::strlen(mark);
         if (utf8.compare(at, length, mark) == 0) return length;
     }
     return 0;
 }
 
+// Punctuation that closes what comes before it. espeak-ng names a full stop that follows
+// a mark or a setting's end ("punto"); a mark or setting there goes after the run.
+size_t closingPunctuationAt(const std::string &utf8, size_t at) {
+    size_t length = markAt(utf8, at, kStops);
+    return length != 0 ? length : markAt(utf8, at, kClosers);
+}
+
 // espeak-ng, in SSML mode, names a full stop that ends an utterance after a closing quote,
 // a bracket or a blank («Esperad un momento». gives "punto"), though not one before them:
 // the stop goes before them. The text keeps its length, so places after it hold.
 void stopBeforeClosingMarks(std::string &utf8) {
-    static const char *const kClosers[] = {")", "]", "}", "\"", "'", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"};
     size_t end = utf8.find_last_not_of(' ');
     if (end == std::string::npos || utf8[end] != '.' || (end > 0 && utf8[end - 1] == '.')) return;
     size_t start = end;

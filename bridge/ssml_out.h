@@ -5,6 +5,7 @@
 // carries the settings in force.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,15 +77,21 @@ private:
     TextWriter textWriter_;
 };
 
-// XML text and attribute values with &, <, > and " escaped, and line ends as character
-// references.
-std::string xmlEscaped(const std::string &text);
+// XML text and attribute values with &, <, > and " escaped. Line ends (kept in verbatim
+// regions) are character references by default, so that every SSML document stays on one
+// line; a page that shows the text keeps them.
+enum class LineEnds { References, Kept };
+std::string xmlEscaped(const std::string &text, LineEnds lineEnds = LineEnds::References);
 
 // Bytes in base64, for data: addresses.
 std::string base64Encoded(const std::string &bytes);
 
+// The header of a mono PCM WAV file whose samples take `dataBytes`.
+std::string wavHeader(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t dataBytes);
 // A short sine tone as a WAV file in a data URI, the sound SSML out gives a beep or a tone.
 std::string toneDataUri(int frequency, int milliseconds);
+// The digit of a beep or tone from its summary's second byte ('0'-'9', 'a'-'f').
+int digitOf(uint32_t summary);
 // The frequency of beep n and of tone n (0 to 15).
 int beepFrequency(int digit);
 int toneFrequency(int digit);
