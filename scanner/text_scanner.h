@@ -223,11 +223,6 @@ private:
     void verbatimByte();
 
     // ---- Values of codes and tags ----------------------------------------------------------
-    static int32_t oneToNine(uint32_t value);
-    static int32_t atMostNine(uint32_t value);
-    static int32_t pauseLength(uint32_t value);
-    static int32_t speaker(char letter, uint32_t number);
-    static int32_t toneLetter(char letter);
     static int32_t partOfSpeech(char letter);
     uint32_t codeNumber(int skip) const;
     const char *tagDigits() const;
