@@ -30,10 +30,8 @@ uint32_t readNumber(const char *digits) {
 }  // namespace
 
 // ---- Values of codes and tags -------------------------------------------------------------
-// The limits (oneToNine, pauseLength and the rest) are the control-code table's
+// The values (oneToNine, letterValue and the rest) are the control-code table's
 // (common/control_codes.h), which hosts that read the codes again share.
-
-int32_t TextScanner::partOfSpeech(char letter) { return int32_t(static_cast<signed char>(letter)); }
 
 uint32_t TextScanner::codeNumber(int skip) const { return readNumber(yytext + skip); }
 

@@ -226,7 +226,6 @@ private:
     void verbatimByte();
 
     // ---- Values of codes and tags ----------------------------------------------------------
-    static int32_t partOfSpeech(char letter);
     uint32_t codeNumber(int skip) const;
     const char *tagDigits() const;
     uint32_t tagNumber() const;
