@@ -135,6 +135,7 @@ constexpr int32_t speakerValue(char letter, uint32_t number) {
 constexpr int32_t toneLetterValue(char letter) {
     return letter >= 'a' ? int32_t(letter) - ('a' - 10) : int32_t(letter) - ('A' - 10);
 }
+constexpr int32_t letterValue(char letter) { return int32_t(static_cast<signed char>(letter)); }
 
 // ---- Reading the codes ----------------------------------------------------------------------
 
@@ -219,7 +220,7 @@ inline int32_t markerValueOf(CodeValue value, int32_t fixed, const char *argumen
     case CodeValue::kReadMode: return readModeValue(number);
     case CodeValue::kSpeaker: return speakerValue(first, number);
     case CodeValue::kToneLetter: return toneLetterValue(first);
-    case CodeValue::kLetter: return int32_t(static_cast<signed char>(first));
+    case CodeValue::kLetter: return letterValue(first);
     case CodeValue::kKeyword:
         for (int32_t k = 0; keywords && keywords[k]; ++k)
             if (wordAt(argument, length, 0, keywords[k]) == length) return k;

@@ -12,6 +12,9 @@ constexpr uint32_t kTextChunkSummary = 0x00000101;
 // The engine numbers the character styles differently from the tag values.
 constexpr int32_t kStyleCodes[] = {0, 1, 5, 6, 8, 2, 4, 7, 3};
 
+// A style the engine has no code for says nothing, rather than "normal".
+bool styleHasCode(int32_t value) { return value >= 0 && value < int32_t(sizeof kStyleCodes / sizeof *kStyleCodes); }
+
 uint32_t digitOf(int32_t value) { return 0x30u + uint32_t(value); }
 uint32_t voiceValue(uint32_t high, uint32_t kind) { return high * 65536u + kind; }
 
@@ -37,8 +40,7 @@ int32_t appendMarkerTag(TagQueue &queue, const Marker *m) {
     case kMarkerVolume: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(v, 1))); break;
     case kMarkerSValue: result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(digitOf(m->value), 8))); break;
     case kMarkerStyle:
-        // A style the engine has no code for says nothing, rather than "normal".
-        if (m->value < 0 || m->value > 8) return -2;
+        if (!styleHasCode(m->value)) return -2;
         result = tagQueueAppendValueTag(queue, in, inLength, int32_t(voiceValue(uint32_t(kStyleCodes[m->value]), 0x10)));
         break;
     case kMarkerWait: result = tagQueueAppend(queue, VM_TAG_WAIT, in, inLength, int32_t(digitOf(m->value))); break;
@@ -57,7 +59,7 @@ bool markerGivesTag(const Marker &m, uint32_t mask) {
     switch (m.type) {
     case kMarkerWordRun: type = VM_TAG_WORD_RUN; break;
     case kMarkerRate: case kMarkerPitch: case kMarkerVolume: case kMarkerSValue: type = VM_TAG_PROSODY; break;
-    case kMarkerStyle: type = m.value >= 0 && m.value <= 8 ? VM_TAG_PROSODY : 0; break;
+    case kMarkerStyle: type = styleHasCode(m.value) ? VM_TAG_PROSODY : 0; break;
     case kMarkerWait: type = VM_TAG_WAIT; break;
     case kMarkerPause: type = VM_TAG_PAUSE; break;
     case kMarkerBookmark: type = VM_TAG_BOOKMARK; break;

@@ -29,17 +29,9 @@ uint32_t readNumber(const char *digits) {
 
 }  // namespace
 
-// ---- Value limits -------------------------------------------------------------------------
-// The limits are the control-code table's (common/control_codes.h), which hosts that read
-// the codes again share.
-
-int32_t TextScanner::oneToNine(uint32_t value) { return ::oneToNine(value); }
-int32_t TextScanner::atMostNine(uint32_t value) { return ::atMostNine(value); }
-int32_t TextScanner::pauseLength(uint32_t value) { return ::pauseLength(value); }
-int32_t TextScanner::speaker(char letter, uint32_t number) { return speakerValue(letter, number); }
-int32_t TextScanner::toneLetter(char letter) { return toneLetterValue(letter); }
-
-int32_t TextScanner::partOfSpeech(char letter) { return int32_t(static_cast<signed char>(letter)); }
+// ---- Values of codes and tags -------------------------------------------------------------
+// The values (oneToNine, letterValue and the rest) are the control-code table's
+// (common/control_codes.h), which hosts that read the codes again share.
 
 uint32_t TextScanner::codeNumber(int skip) const { return readNumber(yytext + skip); }
 
@@ -56,7 +48,7 @@ uint32_t TextScanner::tagNumber() const { return readNumber(tagDigits()); }
 // Spk=F1: the letter stands right before the digits.
 int32_t TextScanner::tagSpeaker() const {
     const char *digits = tagDigits();
-    return speaker(digits[-1], readNumber(digits));
+    return speakerValue(digits[-1], readNumber(digits));
 }
 
 // Pp=name: the identifier starts at the first letter after "="; only tag spacing is

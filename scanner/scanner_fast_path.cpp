@@ -14,7 +14,7 @@ namespace {
 
 // Byte classes, as scanner.l defines them: WORDCH, TERMCH, and the blanks.
 enum : uint16_t {
-    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = 64,
+    kWordByte = 1, kMarkByte = 2, kBlankByte = 4, kOpenByte = 8, kDigitByte = 16, kLongOpener = 32, kCapital = kWordByteAsciiCapital,
     kGapByte = 128, kBullet = 256, kDash = 0x8000, kDropByte = 0x4000,
     // What tells a heading, as TextScanner::wordLetters reads it (text_scanner.h)
     kSmallLetter = kWordHasSmallLetter << kWordLettersShift,
@@ -217,7 +217,6 @@ void TextScanner::takeFastTokens() {
                     uint32_t length = uint32_t(after - p);
                     if (blockIsFullFor(wordRoomFor(length))) return;
                     tokenCapitalsKnown_ = true;
-                    tokenHasCapital_ = seen & kCapital;
                     tokenClasses_ = seen;
                     if (endsInMark) {
                         takeToken(p, length);

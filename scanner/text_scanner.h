@@ -43,6 +43,9 @@ constexpr uint32_t kShortLine = 60;
 // kWordLettersShift.
 constexpr uint16_t kWordHasSmallLetter = 1, kWordHasCapital = 2, kWordHasCode = 4;
 constexpr int kWordLettersShift = 9;
+// The fast path's class of an ASCII capital, which the host word look-up reads from the
+// word's classes.
+constexpr uint16_t kWordByteAsciiCapital = 64;
 // Words longer than this are dropped: they are never looked up, so that a word with the
 // bytes a look-up restores around its reply stays far below the reply area.
 constexpr uint32_t kLongestWord = 256;
@@ -223,12 +226,6 @@ private:
     void verbatimByte();
 
     // ---- Values of codes and tags ----------------------------------------------------------
-    static int32_t oneToNine(uint32_t value);
-    static int32_t atMostNine(uint32_t value);
-    static int32_t pauseLength(uint32_t value);
-    static int32_t speaker(char letter, uint32_t number);
-    static int32_t toneLetter(char letter);
-    static int32_t partOfSpeech(char letter);
     uint32_t codeNumber(int skip) const;
     const char *tagDigits() const;
     uint32_t tagNumber() const;
@@ -447,10 +444,9 @@ private:
     const char *cleanBase_ = nullptr;
     const char *cleanLimit_ = nullptr;
     char *dirtyEnd_ = nullptr;
-    // Set by the fast path around the word it hands to the rules' actions: whether an
-    // ASCII capital stands in it (known only then).
+    // Set by the fast path around the word it hands to the rules' actions: the byte classes
+    // of the word (scanner_fast_path.cpp), which tell whether an ASCII capital stands in it
+    // (known only then).
     bool tokenCapitalsKnown_ = false;
-    bool tokenHasCapital_ = false;
-    // ... and the byte classes of the word (scanner_fast_path.cpp), known then too.
     uint16_t tokenClasses_ = 0;
 };

@@ -173,7 +173,7 @@ bool TextScanner::wordLookup(const char *token, uint32_t length, char *reply, ui
     int32_t n = int32_t(length), start = 0, end = n - 1;
     uint16_t count = 0;
     // The fast path has seen every byte of its words, and knows whether one is a capital.
-    bool mayHoldCapital = !fastPathsEnabled() || !tokenCapitalsKnown_ || tokenHasCapital_;
+    bool mayHoldCapital = !fastPathsEnabled() || !tokenCapitalsKnown_ || (tokenClasses_ & kWordByteAsciiCapital) != 0;
     bool plain = fastPathsEnabled() && keepsStart(copy[0]) && keepsEnd(copy[n - 1]);
     // The host answers into the instance's own area, and a hit's text is copied out.
     // Only a hit is read, and a hit ends the questions about a word: the bytes it claimed
